@@ -1,0 +1,18 @@
+// Fixed-width integer names used throughout the load module.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+typedef uint8_t u8;
+typedef uint16_t u16;
+typedef uint32_t u32;
+typedef uint64_t u64;
+typedef int8_t i8;
+typedef int16_t i16;
+typedef int32_t i32;
+typedef int64_t i64;
+
+// Address of a memory-mapped register as the host hands it out. Only the
+// register accessor unit (regaccess.h) turns it into a bus access.
+typedef uintptr_t RegAddr;

@@ -1,0 +1,77 @@
+#include "sim/programmer.h"
+
+#include <cstring>
+
+#include "ByteIO.h"
+#include "lm_image.h"
+#include "lm_signals.h"
+
+namespace sim {
+
+Programmer::Programmer(const ProgrammerConfig& cfg) : m_cfg(cfg) {
+    DeviceClock().Reset();
+    Os::Get().DebugClear();
+    m_mc = std::make_unique<MemController>(cfg.board);
+    m_fpga = std::make_unique<Fpga>(cfg.fpga_version, cfg.fpga_revision);
+    m_host = std::make_unique<Host>(cfg.host);
+    const ChipDescription& desc = cfg.chip ? *cfg.chip : K9K8G08U0A();
+    for (unsigned d = 0; d < 4; ++d) {
+        if (cfg.present[d]) {
+            m_chips[d] = std::make_unique<NandChip>(desc, DeviceClock());
+            m_fpga->AttachChip(d, m_chips[d].get());
+        }
+        m_fpga->SetSocketActive(d, cfg.enabled[d]);
+        m_host->SetSocketEnabled(4 - d, cfg.enabled[d]);
+    }
+    m_host->on_supply = [this](int, uint16_t) {
+        // Chips are powered while the main supply (supply 1) is on.
+        bool on = m_host->SupplyLevel(1) != 0;
+        for (auto& c : m_chips)
+            if (c) c->SetPower(on);
+    };
+    m_host->on_socket_state = [this](uint32_t socket, bool on) { m_fpga->SetSocketActive(4 - socket, on); };
+    m_host->on_fpga_reg_addr = [](uint32_t index) { return Fpga::RegAddrOf(index); };
+    m_host->on_port_addr = [](int which) { return Fpga::PortAddr(which); };
+}
+
+Programmer::~Programmer() {
+    Unload();
+    m_fpga.reset();
+    m_mc.reset();
+}
+
+void Programmer::Load(std::function<void()> before_start) {
+    Os::Get().LoadModule(std::move(before_start));
+    // The loader relocates the configuration block's own address.
+    PutBE32(lm_configuration() + 20, (uint32_t)(uintptr_t)lm_configuration());
+}
+
+void Programmer::Unload() {
+    Os::Get().UnloadModule();
+    m_alg = nullptr;
+}
+
+TWAlgorithm* Programmer::HandOver(ProgAPI* api, unsigned timeout_ms) {
+    union SIGNAL* s = alloc(sizeof(LmProgApiSignal), LM_SIG_PROG_API);
+    reinterpret_cast<LmProgApiSignal*>(s)->api_p = api ? api : m_host.get();
+    send(&s, Os::Get().ModulePid());
+    static const SIGSELECT sel[] = {1, LM_SIG_PROG_API};
+    union SIGNAL* r = Os::Get().HostReceive(sel, timeout_ms);
+    if (!r) return nullptr;
+    m_alg = reinterpret_cast<LmAlgorithmSignal*>(r)->alg_p;
+    free_buf(&r);
+    return m_alg;
+}
+
+bool Programmer::Destroy(unsigned timeout_ms) {
+    union SIGNAL* s = alloc(sizeof(LmDestructSignal), LM_SIG_DESTRUCT);
+    send(&s, Os::Get().ModulePid());
+    static const SIGSELECT sel[] = {1, LM_SIG_DESTRUCT};
+    union SIGNAL* r = Os::Get().HostReceive(sel, timeout_ms);
+    if (!r) return false;
+    free_buf(&r);
+    m_alg = nullptr;
+    return true;
+}
+
+}  // namespace sim

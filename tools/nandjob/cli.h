@@ -1,0 +1,5 @@
+#pragma once
+
+namespace nandjob {
+int Main(int argc, char** argv);
+}
