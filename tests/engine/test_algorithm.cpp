@@ -100,7 +100,7 @@ TEST_F(Algorithm, AlignedBufferRoomForTheLargestScheme) {
     if (sizeof(void*) == 4) {
         EXPECT_EQ(LM_ALIGNED_BUF_SIZE, 14336u);
     }
-    void* fpga = LM_Phapi::AlignedBufGet(1024);  // stands in until the interface object exists
+    void* fpga = LM_Phapi::AlignedBufGet(256);  // stands in until the interface object exists
     ASSERT_NE(fpga, nullptr);
     EXPECT_NE(LM_Phapi::AlignedBufGet(13508), nullptr);
     LM_Phapi::AlignedBufFree(nullptr);
