@@ -63,9 +63,9 @@ TEST_F(LoadModule, Signal3IsAnsweredWithTheAlgorithmAndSignal4DestroysIt) {
     ASSERT_NE(alg, nullptr);
     EXPECT_EQ(alg->AlgoTypeGet(), 5u);
     EXPECT_EQ(LM_Phapi::AlignedBufLiveCount(), 1);
+    ASSERT_TRUE(WaitDebug("LmAlgInit():  Sent ptr to TWAlgorithm.\n"));
     std::string dbg = Os::Get().DebugText();
-    EXPECT_NE(dbg.find("LmAlgInit():  Received ptr to ProgAPI\n"), std::string::npos);
-    EXPECT_NE(dbg.find("LmAlgInit():  Sent ptr to TWAlgorithm.\n"), std::string::npos);
+    EXPECT_LT(dbg.find("LmAlgInit():  Received ptr to ProgAPI\n"), dbg.find("LmAlgInit():  Sent ptr"));
     EXPECT_TRUE(LM_Phapi::m_initialized);  // the host interface was registered
 
     ASSERT_TRUE(prog->Destroy());
