@@ -1,0 +1,235 @@
+// Software Hamming codes of a sector and shared byte-order helpers.
+#include "bbm/EccGen.h"
+
+#include <cstring>
+
+u8 ecc_gen[3];
+
+const char kMsgWrongParameters1[] = "wrong parameters 1\n";
+const char kMsgWrongParametersA[] = "wrong parameters A\n";
+const char kMsgWrongParameters2[] = "wrong parameters 2\n";
+const char kMsgBBTableFlexmemcpyError[] = "BBTable_Flexmemcpy Error\n";
+const char kMsgFlexmemcpyError[] = "Flexmemcpy Error\n";
+
+namespace {
+
+// Per byte value: bit 0 = parity of the byte, bits 1..3 = XOR of the bit
+// numbers of its 1-bits.
+struct ByteTables {
+    u8 entry[256];
+    constexpr ByteTables() : entry() {
+        for (u32 v = 0; v < 256; ++v) {
+            u32 parity = 0;
+            u32 column = 0;
+            for (u32 b = 0; b < 8; ++b) {
+                if (v & (1u << b)) {
+                    parity ^= 1;
+                    column ^= b;
+                }
+            }
+            entry[v] = (u8)(parity | (column << 1));
+        }
+    }
+};
+constexpr ByteTables kByteTables;
+
+// (P_j, Q_j) as a 2-bit value, P_j the upper bit.
+inline u32 Pair(const SwHammingParities& h, u32 j) {
+    return (((h.p >> j) & 1u) << 1) | ((h.q >> j) & 1u);
+}
+
+// (Q_j, P_j) as a 2-bit value, Q_j the upper bit.
+inline u32 PairQP(const SwHammingParities& h, u32 j) {
+    return (((h.q >> j) & 1u) << 1) | ((h.p >> j) & 1u);
+}
+
+inline u8 Byte1Of(const SwHammingParities& h) {
+    return (u8)(Pair(h, 7) | (Pair(h, 8) << 2) | (Pair(h, 9) << 4) | (Pair(h, 10) << 6));
+}
+
+inline u8 Byte2Of(const SwHammingParities& h) {
+    return (u8)(Pair(h, 11) | (Pair(h, 0) << 2) | (Pair(h, 1) << 4) | (Pair(h, 2) << 6));
+}
+
+}  // namespace
+
+SwHammingParities SwHammingParity(const u8* data, u32 len, u32 positionBits) {
+    u32 rows = 0;     // XOR of the indexes of the bytes of odd parity
+    u32 columns = 0;  // XOR of the bit numbers of all 1-bits
+    u32 parity = 0;   // parity of all bits
+    for (u32 i = 0; i < len; ++i) {
+        const u32 e = kByteTables.entry[data[i]];
+        columns ^= e >> 1;
+        if (e & 1u) {
+            rows ^= i;
+            parity ^= 1;
+        }
+    }
+    const u32 mask = (positionBits >= 32) ? 0xFFFFFFFFu : ((1u << positionBits) - 1u);
+    SwHammingParities h;
+    h.p = ((rows << 3) ^ columns) & mask;
+    h.q = parity ? (h.p ^ mask) : h.p;
+    return h;
+}
+
+void EccGen3(const u8* data, bool invert) {
+    const SwHammingParities h = SwHammingParity(data, 512, 12);
+    const u8 b0 = (u8)(Pair(h, 3) | (Pair(h, 4) << 2) | (Pair(h, 5) << 4) | (Pair(h, 6) << 6));
+    const u8 b1 = Byte1Of(h);
+    const u8 b2 = Byte2Of(h);
+    ecc_gen[0] = invert ? (u8)~b0 : b0;
+    ecc_gen[1] = invert ? (u8)~b1 : b1;
+    ecc_gen[2] = invert ? (u8)~b2 : b2;
+}
+
+void make_ecc_512(const u8* data) {
+    const SwHammingParities h = SwHammingParity(data, 512, 12);
+    ecc_gen[0] = (u8)(PairQP(h, 3) | (PairQP(h, 4) << 2) | (Pair(h, 5) << 4) | (Pair(h, 6) << 6));
+    ecc_gen[1] = Byte1Of(h);
+    ecc_gen[2] = Byte2Of(h);
+}
+
+u32 make_ecc_512byte(const u8* sector) {
+    const SwHammingParities h = SwHammingParity(sector, 512, 12);
+    u32 e = 0;
+    for (u32 k = 0; k < 4; ++k) {
+        e |= Pair(h, 4 + k) << (2 * k);
+        e |= Pair(h, 8 + k) << (8 + 2 * k);
+        e |= Pair(h, k) << (16 + 2 * k);
+    }
+    return ~e & 0xFFFFFFu;
+}
+
+u32 make_ecc_3byte(const u8* data) {
+    const SwHammingParities h = SwHammingParity(data, 3, 5);
+    const u32 e = Pair(h, 4) | (Pair(h, 0) << 2) | (Pair(h, 1) << 4) | (Pair(h, 2) << 6) |
+                  (Pair(h, 3) << 8);
+    return ~e & 0x3FFu;
+}
+
+void parity_code(u8 c, int out[9]) {
+    int x = 0;
+    for (int i = 0; i < 8; ++i) {
+        out[i] = (c >> i) & 1;
+        x ^= out[i];
+    }
+    out[8] = x;
+}
+
+u32 SwapBytes32(u32 x) {
+    return (x >> 24) | ((x >> 8) & 0x0000FF00u) | ((x << 8) & 0x00FF0000u) | (x << 24);
+}
+
+u16 SwapBytes16(u16 x) { return (u16)((x >> 8) | (x << 8)); }
+
+u32 SwapBytes32If(u32 x, bool swap) { return swap ? SwapBytes32(x) : x; }
+
+void SwapPairs(u8* buf, u32 len) {
+    for (u32 i = 0; i + 2 <= len; i += 2) {
+        const u8 t = buf[i];
+        buf[i] = buf[i + 1];
+        buf[i + 1] = t;
+    }
+}
+
+void ReverseQuads(u8* buf, u32 len) {
+    for (u32 i = 0; i + 4 <= len; i += 4) {
+        u8 t = buf[i];
+        buf[i] = buf[i + 3];
+        buf[i + 3] = t;
+        t = buf[i + 1];
+        buf[i + 1] = buf[i + 2];
+        buf[i + 2] = t;
+    }
+}
+
+void SwapGroups(u8* buf, u32 len, u32 size) {
+    if (size == 2) {
+        SwapPairs(buf, len);
+    } else if (size == 4) {
+        ReverseQuads(buf, len);
+    }
+}
+
+void SwapTriples(u8* buf, u32 len) {
+    for (u32 i = 0; i + 3 <= len; i += 3) {
+        const u8 t = buf[i];
+        buf[i] = buf[i + 2];
+        buf[i + 2] = t;
+    }
+}
+
+u8 ReverseBits8(u8 x) {
+    u32 r = 0;
+    for (u32 i = 0; i < 8; ++i) {
+        if (x & (1u << i)) r |= 0x80u >> i;
+    }
+    return (u8)r;
+}
+
+ByteOrderStatus SwapEndianConvert(u8* src, u32 len, u8* dst, u32 width, u32 busWidthBits,
+                                  u32 pageBytes) {
+    if (src == nullptr) return kByteOrderNoBuffer;
+    if (dst == nullptr) dst = src;
+    if (width == 0) width = busWidthBits;
+    if (len == 0) len = pageBytes;
+    switch (width) {
+        case 8:
+            if (dst != src) std::memmove(dst, src, len);
+            return kByteOrderOk;
+        case 16:
+            if (len % 2 != 0) return kByteOrderBadLength;
+            for (u32 k = 0; k < len; k += 2) {
+                const u8 a = src[k];
+                const u8 b = src[k + 1];
+                dst[k] = b;
+                dst[k + 1] = a;
+            }
+            return kByteOrderOk;
+        case 32:
+            if (len % 4 != 0) return kByteOrderBadLength;
+            for (u32 k = 0; k < len; k += 4) {
+                const u8 a = src[k];
+                const u8 b = src[k + 1];
+                const u8 c = src[k + 2];
+                const u8 d = src[k + 3];
+                dst[k] = d;
+                dst[k + 1] = c;
+                dst[k + 2] = b;
+                dst[k + 3] = a;
+            }
+            return kByteOrderOk;
+        default:
+            return kByteOrderBadWidth;
+    }
+}
+
+const char* SwapEndianMessage(ByteOrderStatus status) {
+    switch (status) {
+        case kByteOrderNoBuffer:
+            return kMsgWrongParameters1;
+        case kByteOrderBadLength:
+            return kMsgWrongParametersA;
+        case kByteOrderBadWidth:
+            return kMsgWrongParameters2;
+        default:
+            return nullptr;
+    }
+}
+
+ByteOrderStatus FlexmemcpyConvert(u8* dst, const u8* src, u32 count, u32 width, u32 busWidthBits,
+                                  u32 pageWords) {
+    if (width == 0) width = busWidthBits;
+    if (count == 0) count = pageWords;
+    if (width == 16) {
+        std::memmove(dst, src, (size_t)count * 2);
+        return kByteOrderOk;
+    }
+    if (width == 8) {
+        // Ascending order: the source index 2k + 1 never lies below k, so an
+        // in-place copy reads every byte before it is overwritten.
+        for (u32 k = 0; k < count; ++k) dst[k] = src[2 * k + 1];
+        return kByteOrderOk;
+    }
+    return kByteOrderBadWidth;
+}
