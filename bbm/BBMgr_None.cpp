@@ -1,0 +1,36 @@
+// "None": no bad-block handling. Logical block n is physical block n on every
+// socket, every page is programmed, and no socket is failed for its bad
+// blocks.
+#include "BBSchemeUnit.h"
+#include "ose.h"
+
+class BBMgr_None : public BadBlockMgr {
+public:
+    BBMgr_None(BB_SCHEME_CTOR_PARAMS);
+    ~BBMgr_None() override;
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+
+    void BlockNumTranslate(u32 logical, u32* phys) override;
+    u32 NumBlocksProgGet() override;
+    u32 NumBlocksReadGet() override;
+    bool BadBlocksReadNotify() override;
+};
+
+BB_SCHEME_UNIT(BBMgr_None, BBMgr_None, 0, "None")
+BB_SCHEME_CONSTRUCT(BBMgr_None, 0)
+
+BBMgr_None::BBMgr_None(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {
+    MarkerOffsetSettingApply(_BBFileName);
+}
+
+BBMgr_None::~BBMgr_None() { dbgprintf("%s", BBText::kDtorNone); }
+
+void BBMgr_None::BlockNumTranslate(u32 logical, u32* phys) {
+    for (int d = 0; d < MAX_SOCKET_NUM; ++d) phys[d] = logical;
+}
+
+u32 BBMgr_None::NumBlocksProgGet() { return m_img_blocks < m_dev_blocks ? m_img_blocks : m_dev_blocks; }
+
+u32 BBMgr_None::NumBlocksReadGet() { return m_img_blocks; }
+
+bool BBMgr_None::BadBlocksReadNotify() { return false; }

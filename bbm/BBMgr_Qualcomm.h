@@ -1,0 +1,15 @@
+// "Qualcomm MSM6100 style": the skip scheme with its own (empty) new-image
+// notification. Base of most multiple-partition, controller and file-system
+// schemes.
+#pragma once
+
+#include "bbm/BBMgr_Skip.h"
+
+class BBMgr_Qualcomm : public BBMgr_Skip {
+public:
+    BBMgr_Qualcomm(BB_SCHEME_CTOR_PARAMS);
+    ~BBMgr_Qualcomm() override;
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+
+    void NewImageDataNotify() override;
+};

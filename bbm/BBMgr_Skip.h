@@ -1,0 +1,26 @@
+// "Skip Bad Blocks": each socket's image is laid out over its good blocks
+// only, stepping over every listed bad block. The image may use the device's
+// blocks less the maximum number of bad blocks. Base of the skip families.
+#pragma once
+
+#include "BadBlockMgr.h"
+
+class BBMgr_Skip : public BadBlockMgr {
+public:
+    BBMgr_Skip(BB_SCHEME_CTOR_PARAMS);
+    ~BBMgr_Skip() override;
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+
+    // The three-argument form with start 0, through the virtual interface.
+    void BlockNumTranslate(u32 logical, u32* phys) override;
+    // min(image blocks, device blocks - maximum bad blocks).
+    u32 NumBlocksProgGet() override;
+    // NumBlocksProgGet(), through the virtual interface.
+    u32 NumBlocksReadGet() override;
+
+    // The skip translation from `start` (blocks below it map to themselves).
+    // A result at or beyond the device's end raises error 40 for any socket.
+    // A class that overrides one form of BlockNumTranslate brings the other
+    // into scope with `using BBMgr_Skip::BlockNumTranslate;`.
+    virtual void BlockNumTranslate(u32 logical, u32* phys, u32 start);
+};

@@ -1,0 +1,352 @@
+// The bad-block manager: the abstract interface through which the NAND
+// algorithm reaches the job's bad-block scheme, the base behaviour every
+// scheme inherits, and the registry that builds a scheme by its unique ID.
+//
+// The engine owns exactly one scheme per job and calls it only through the
+// virtual operations below, in this order of the interface. Schemes derive
+// from BadBlockMgr directly or through one of the base schemes (BBMgr_Skip,
+// BBMgr_Qualcomm, ...). How to write a scheme unit: include/BBSchemeUnit.h.
+#pragma once
+
+#include <cstddef>
+
+#include "FlashProgAPI.h"
+#include "LM_Phapi.h"
+#include "TWAlgorithm.h"
+#include "types.h"
+
+// Styles in which a scheme wants the bad-block marks of a device judged.
+enum BBMARK_STYLE_E {
+    BBMARK_DEFAULT = 0,    // factory marks, read by the engine
+    BBMARK_PAGECHECK = 1,  // the scheme names pages and expected values per block
+    BBMARK_TABLE = 2,      // the scheme reads its own on-chip table
+};
+
+// Texts of the framework, each written once (code and tests use these).
+namespace BBText {
+// Source-file name passed with the errors of BadBlockMgr and its registry.
+inline constexpr char kFile[] = "..\\BadBlockMgr";
+
+inline constexpr char kNotInitialized[] = "not intialized";
+inline constexpr char kNeededGoodAreaTooLarge[] = "NeededGoodBlock area exceeds device size.";
+inline constexpr char kMissingParameter[] = "Missing parameter: %s";
+inline constexpr char kAssertPostBuf[] = "assert failed: strlen(msg)+6 < buf_len";
+inline constexpr char kAssertTableNull[] = "assert failed: pBBTable != NULL";
+inline constexpr char kAssertDutRange[] = "assert failed: nDUT < MAX_SOCKET_NUM";
+
+inline constexpr char kTooManyBadBlocks[] = "To many bad blocks on Skt%d, need:%d blocks";
+inline constexpr char kBlock0Bad[] = "Block 0 is bad on Skt%d";
+inline constexpr char kBadInRequiredArea[] = "Bad block in Required good block area on Skt%d";
+
+inline constexpr char kReportHead[] = "Skt%d bad blocks= ";
+inline constexpr char kReportDisabled[] = "<disabled> ";
+inline constexpr char kReportFound[] = "<%2d>";
+inline constexpr char kReportOnlyListed[] = " found(only %2d listed)";
+inline constexpr char kReportBlock[] = " %d,";
+
+inline constexpr char kSpareAreaSettings[] = "Spare Area settings = ";
+inline constexpr char kSpareAreaNames[6][17] = {"unused",    "enabled",          "ecc",
+                                                "ecc linux", "update ecc field", "ecc imx31"};
+inline constexpr char kSpareAreaUnknown[] = "unkonw option";
+inline constexpr char kSpareAreaNote[] =
+    "Please note spare area will normally programmed even set as DISABLED unless BBM has other handling\n";
+inline constexpr char kParamChecksOn[] = "BadBlockMgr: _BB_DEBUG defined, parameterchecks are enabled\n";
+inline constexpr char kDtor[] = "BadBlockMgr: dtor\n";
+
+inline constexpr char kUserDataFormat[] = "%s (%d bytes provided, %d bytes max)";
+inline constexpr char kUserDataTooLarge[] = "User data image size exceeds maximum available size";
+inline constexpr char kUserDataWholeTooLarge[] =
+    "Whole user data image size exceeds whole maximum available size on the devic";
+inline constexpr char kUserDataDieTooLarge[] =
+    "User data image size for the Die exceeds maximum available size on the Die";
+inline constexpr char kUserDataSchemeTooLarge[] =
+    "User data image size exceeds maximum available size on the Die for the requirement of the BadBlockScheme";
+
+// Registry.
+inline constexpr char kRegistryHead[] = "Registered Bad Blocking schemes are:\n";
+inline constexpr char kRegistryLine[] = "    %-30s\tID=0x%2X  FileName=%-20s\n";
+inline constexpr char kRegistryQueryError[] = "Error querying BadBlocking Scheme\n";
+inline constexpr char kRegistryOverRange[] = "BadBlockMgr::AddBBScheme Over range while iNumBBQEntries = #%d\n";
+inline constexpr char kAssertQueryNull[] = "assert failed: fpQuery!=NULL";
+inline constexpr char kUnsupportedScheme[] = "Unsupported %s ID=0x%2X";
+inline constexpr char kErrorQuerying[] = "Error querying BadBlocking Scheme";
+inline constexpr char kErrorConstructing[] = "Error constructing BadBlocking Scheme";
+inline constexpr char kSchemeChosen[] = "Bad blocking scheme = ";
+
+// Settings and messages the base schemes share.
+inline constexpr char kSettingBBMarkerOffset[] = "Bad Block Marker Offset";
+inline constexpr char kInvalidBBMarkerOffset[] = "Invalid setting for \"BB Marker Offset\"";
+inline constexpr char kNoEnoughMemory[] = "No Enough Memory!";
+inline constexpr char kDropBlock[] = "   Drop Block %d, Skt %d\n";
+inline constexpr char kDtorNone[] = "BBMgr_None: dtor\n";
+inline constexpr char kDtorSkip[] = "BBMgr_Skip: dtor\n";
+inline constexpr char kDtorQualcomm[] = "BBMgr_Qualcomm: dtor\n";
+inline constexpr char kDtorNoneIgnoreBB[] = "BBMgr_None_IgnoreBB: dtor\n";
+}  // namespace BBText
+
+class BadBlockMgr {
+public:
+    // The record from which every scheme is constructed.
+    struct BB_SCHEME_PARAMS {
+        u32 dev_blocks;      // blocks of one device
+        u32 img_blocks;      // blocks the image may cover
+        u32 pages_per_blk;   // pages per block
+        u32 blk_bad_max;     // maximum bad blocks per socket
+        u32 mainarea_words;  // main area of a page in bus words
+        u32 spare_words;     // spare area of a page in bus words
+        FlashProgAPI* api_p;  // the host interface
+        u8 data_width;       // bus width in bits, 8 or 16
+        u32 die_avail_beg;   // first byte of the room of one die
+        u32 die_img_beg;     // first byte of the image part of one die
+        u32 die_avail_end;   // end of the room of one die
+        u32 die_img_end;     // end of the image part of one die
+        u32 dev_user_max;    // user-data maximum of the device in bytes; 0 = no die data
+    };
+
+    // One entry of a socket's bad-block list.
+    struct BadBlkTable {
+        u32 blk;          // physical bad block
+        u32 replace_blk;  // replacement block (remap schemes); 0 otherwise
+    };
+
+    enum DATA_MODE_E {
+        DATA_MODE_COMMON = 0,   // data[0] is the page for every socket
+        DATA_MODE_PER_DUT = 1,  // data[d] is the page of DUT index d; null: nothing for it
+    };
+
+    // Questions the registry asks a scheme unit.
+    enum BB_SUPPORT_QUERY_E {
+        BB_QUERY_NAME = 0,       // display name (const char*)
+        BB_QUERY_UNIQUE_ID = 1,  // unique ID (an unsigned number in the pointer-sized answer)
+        BB_QUERY_FILE_NAME = 2,  // source-file name (const char*)
+        BB_QUERY_CONSTRUCT = 3,  // construction function (BBSchemeCtrFn)
+    };
+
+    // Tag of the allocation operator; every caller passes ALIGNED_BUF.
+    enum ALIGNED_BUF_E { ALIGNED_BUF = 1 };
+
+    typedef bool (*BBSchemeQueryFn)(BB_SUPPORT_QUERY_E q, void** answer);
+    typedef BadBlockMgr* (*BBSchemeCtrFn)(BB_SCHEME_PARAMS* p);
+
+    // A translated block that has no physical block on a socket. Schemes
+    // answer it from BlockNumTranslate; the engine treats it (and any block
+    // at or beyond the device's end) as "no data for that socket".
+    static constexpr u32 BLOCK_UNMAPPED = 0xFFFFFFFFu;
+
+    // Setting names shared by all schemes.
+    static const char* const m_spec_func_RBA_start;
+    static const char* const m_spec_func_RBA_size;
+    static const char* const m_spec_func_UBA_start;
+    static const char* const m_spec_func_BB_type;
+    static const char* const m_spec_func_spare_area_type;
+    static const char* const m_spec_func_needed_good_blk_start;
+    static const char* const m_spec_func_needed_good_blk_size;
+
+    BadBlockMgr(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max, u32 mainarea_words,
+                u32 spare_words, FlashProgAPI* api_p, u8 data_width, u32 die_avail_beg, u32 die_img_beg,
+                u32 die_avail_end, u32 die_img_end, u32 dev_user_max, u32 marker_offset);
+    BadBlockMgr(const BadBlockMgr&) = delete;
+    BadBlockMgr& operator=(const BadBlockMgr&) = delete;
+
+    // ---- the virtual interface, in its fixed order ----
+    virtual void Initialize();
+    virtual void BlockNumTranslate(u32 logical, u32* phys) = 0;
+    virtual u32 NumBlocksProgGet() = 0;
+    virtual u32 NumBlocksReadGet() = 0;
+    virtual u32 NumWordsProgPerPageGet(u32 block, u32 page);
+    virtual u32 NumWordsReadPerPageGet(u32 block, u32 page);
+    virtual void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info);
+    virtual void PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& info);
+    virtual int ReportBadBlock(u16 dutMask, u32 block);
+    virtual int ReportBackBadBlock(u8* blockMaskMap);
+    virtual void NewDevicesNotify();
+    virtual bool BadBlocksReadNotify();
+    virtual void NewImageDataNotify();
+    virtual u32 GetBadBlockMarkOffset();
+    virtual void PostBadBlockInfo();
+    virtual int GetBlocksToMarkBad(int* counts, u32** blocks, u8* flags, int* extra);
+    virtual void CleanUpGetBlocksToMarkBad(int* counts, u32** blocks);
+    virtual bool FillBadBlocksWithZeros();
+    virtual bool EraseBadBlockBeforeFillWithZeros();
+    virtual bool HasSpecialBBmark();
+    virtual u16* GetSpecialBBmark();
+    virtual u32 GetNumBlocksPreProg();
+    virtual i32 GetPreProgBlock(u32 i, u32* phys);
+    virtual void BlockNumTranslate_Skip(u32 logical, u32* phys, u32 start);
+    virtual void BBMgr_SwapEndian(u8* src, u32 len, u8* dst, u8 width);
+    virtual bool BBMDisturbBlankCheck();
+    virtual void BBTable_Flexmemcpy(u8* dst, u8* src, u32 count, u8 width);
+    virtual int BB_QueryStyle();
+    virtual int BB_InitialHandleBBMark();
+    virtual int BB_MarkQueryPage(int i, int block, int& page, u16* cmpData, u16* cmpMask);
+    virtual int BB_MarkAnalyzePageResult(int i, int block, u16* result);
+    virtual int BB_MarkGetNumPages(int block);
+    virtual int BB_TableQueryPage(int i, int& block, int& page);
+    virtual int BB_TableAnalyzeResult(int i, u16** data);
+    virtual int BB_TableGetNumPages();
+    virtual bool BB_GetBadBlockInfo(u8* blockMaskMap);
+    virtual u32 GetPIValue(u32* value, u32 n);
+    virtual int QueryExpOnChipECCState(int block);
+    virtual bool NeedBBMStyleErase();
+    virtual int ErrorBitsAllowedPerSector(int block);
+    virtual int TotallyErrorBitsAllowedInBlock(int block);
+    virtual ~BadBlockMgr();
+
+    // ---- object memory: the platform layer's aligned buffer ----
+    // Every scheme object is created with new (BadBlockMgr::ALIGNED_BUF) and
+    // given back with DeleteObj (or delete). The buffer is last in, first out.
+    static void* operator new(size_t size, ALIGNED_BUF_E);
+    // Gives the block back when a scheme's constructor raises an error.
+    static void operator delete(void* p, ALIGNED_BUF_E);
+    static void operator delete(void* p);
+    // Runs the destructor, then gives the object's block back.
+    void DeleteObj();
+
+    // ---- utilities ----
+    // 5 - n: with DUT index + 1, the socket number shown to users.
+    static u32 SocketNumChange(u32 n);
+    // A required numeric setting; absent raises error 553 "Missing parameter: %s"
+    // with the caller's line and file.
+    void SFValueGetPrivate(const char* name, u32* value, u16 line, const char* file);
+    // Posts a text of more than one event-log line as lines of at most 85
+    // characters, each cut after its last comma.
+    void MgrLogMsg(char* msg, int len);
+    // Checks the user-data image size against maxBytes and the die values.
+    void UserDataSizeCheck(u32 maxBytes);
+    // The socket's listed bad blocks as plain block numbers (in m_bad_blk_tmp).
+    u32 GetBadBlockTable(u32 nDUT, u32** table);
+
+    // ---- registry (the one global BBSchemeRegistry) ----
+    static int AddBBScheme(BBSchemeQueryFn fp);
+    static int GetAllBBSchemes();
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p, char* settingName);
+    static bool GetBBSchemeCallBack(int id, BBSchemeQueryFn* fp);
+    static bool BBSchemeGetName(BBSchemeQueryFn fp, const char** name);
+    static bool BBSchemeContruct(BBSchemeQueryFn fp, BB_SCHEME_PARAMS* p, BadBlockMgr** obj);
+
+protected:
+    // The host's error operation (through the platform layer when no host
+    // interface was given). Does not return.
+    [[noreturn]] void MgrErrorRaise(u32 code, u16 line, const char* file, const char* msg) const;
+    [[noreturn]] void MgrErrorRaisef(u32 code, u16 line, const char* file, const char* fmt, ...) const
+#if defined(__GNUC__)
+        __attribute__((format(printf, 5, 6)))
+#endif
+        ;
+
+    // The physical block of `logical` on DUT index d by the skip rule: the
+    // logical-th good block at or above `start`, blocks below `start` taken
+    // as they are. Costs one walk over the socket's list.
+    u32 SkipBlockGet(u32 d, u32 logical, u32 start) const;
+
+    // The constructor option "Bad Block Marker Offset" of the schemes without
+    // handling: 1 moves the engine's mark to spare offset 48 on pages of 2048
+    // main-area words (error 553 on other pages); other values change nothing.
+    // file: the calling scheme's source-file name.
+    void MarkerOffsetSettingApply(const char* file);
+
+    // Owner of one host buffer (BufAlloc/BufFree) for scratch memory that
+    // must be given back if a host error unwinds the call.
+    class HostBuf {
+    public:
+        HostBuf(FlashProgAPI* api, u32 bytes) : m_api(api), m_p(api ? api->BufAlloc(bytes) : nullptr) {}
+        ~HostBuf() {
+            if (m_p) m_api->BufFree(m_p);
+        }
+        HostBuf(const HostBuf&) = delete;
+        HostBuf& operator=(const HostBuf&) = delete;
+        void* get() const { return m_p; }
+        // Hands the buffer to the caller, who frees it.
+        void* release() {
+            void* p = m_p;
+            m_p = nullptr;
+            return p;
+        }
+
+    private:
+        FlashProgAPI* m_api;
+        void* m_p;
+    };
+
+    u32 m_dev_blocks;
+    u32 m_img_blocks;
+    u32 m_die_avail_beg;
+    u32 m_die_img_beg;
+    u32 m_dev_user_max;
+    u32 m_die_avail_end;
+    u32 m_die_img_end;
+    u32 m_pages_per_blk;
+    u32 m_mainarea_sz_words;     // word count used for programming
+    u32 m_mainarea_sz_words_rd;  // a second copy some schemes read for reading
+    u32 m_spare_sz_words;
+    u32 m_page_sz_words;
+    u32 m_mainarea_sz_bytes;
+    u32 m_spare_sz_bytes;
+    u32 m_page_sz_bytes_rd;
+    u32 m_page_sz_bytes;  // page of the image layout (main + spare)
+    u32 m_dev_word_size;  // bytes per bus word
+    u32 m_dev_width_bits;
+    u32 m_bProgSpare;     // page data handed to the engine includes the spare area
+    u32 m_blk_bad_max;    // final before the base Initialize, which sizes the lists
+    u32 m_req_good_blk_start;
+    u32 m_req_good_blk_num;  // 0 = no required-good area
+    u8 m_bInitialized;
+    FlashProgAPI* m_api_p;
+    BadBlkTable* m_bad_blk_list[MAX_SOCKET_NUM];  // m_blk_bad_max + 1 entries each
+    u32* m_bad_blk_tmp;                           // m_blk_bad_max + 1 words
+    u32 m_bad_blk_listed[MAX_SOCKET_NUM];         // entries in the list, ascending
+    u32 m_bad_blk_found[MAX_SOCKET_NUM];          // reported, not capped
+    u32 m_bb_marker_offset;
+    u32 m_post_info_cnt;
+
+private:
+    void ListsFree();
+};
+
+typedef BadBlockMgr::BBSchemeQueryFn BBSchemeQueryFn;
+typedef BadBlockMgr::BBSchemeCtrFn BBSchemeCtrFn;
+
+// The constructor arguments every scheme class takes and passes to its base
+// unchanged:  BBMgr_X(BB_SCHEME_CTOR_PARAMS) : Base(BB_SCHEME_CTOR_ARGS) {}
+#define BB_SCHEME_CTOR_PARAMS                                                                              \
+    u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max, u32 mainarea_words, u32 spare_words, \
+        FlashProgAPI *api_p, u8 data_width, u32 die_avail_beg, u32 die_img_beg, u32 die_avail_end,         \
+        u32 die_img_end, u32 dev_user_max, u32 marker_offset
+#define BB_SCHEME_CTOR_ARGS                                                                                  \
+    dev_blocks, img_blocks, pages_per_blk, blk_bad_max, mainarea_words, spare_words, api_p, data_width,      \
+        die_avail_beg, die_img_beg, die_avail_end, die_img_end, dev_user_max, marker_offset
+
+// The scheme registry: query functions of the scheme units in registration
+// order. The global one is filled from bbm/SchemeList.inc on first use (and by
+// a static initialiser, so before the module's first process); it is safe to
+// use from any static initialiser. Other instances serve tests.
+class BBSchemeRegistry {
+public:
+    static const int kMaxEntries = 256;
+
+    BBSchemeRegistry() : m_count(0) {
+        for (auto& e : m_entries) e = nullptr;
+    }
+
+    static BBSchemeRegistry& Global();
+
+    // Appends fp; the new number of entries, or -1 when full.
+    int Add(BBSchemeQueryFn fp);
+    // The listing on the debug channel; the number of entries.
+    int List() const;
+    // Reads the scheme ID from the setting (null: "Bad block handling type")
+    // and builds that scheme; errors through p->api_p.
+    BadBlockMgr* Construct(BadBlockMgr::BB_SCHEME_PARAMS* p, const char* settingName) const;
+    // The first entry whose unique ID is id; false and null when none.
+    bool Find(int id, BBSchemeQueryFn* fp) const;
+
+    int Count() const { return m_count; }
+    BBSchemeQueryFn Entry(int i) const { return (i >= 0 && i < m_count) ? m_entries[i] : nullptr; }
+
+private:
+    struct FromSchemeList {};
+    explicit BBSchemeRegistry(FromSchemeList);
+
+    BBSchemeQueryFn m_entries[kMaxEntries];  // BBQ_Ptrs
+    int m_count;                             // iNumBBQEntries
+};
