@@ -1,96 +1,115 @@
 // nandjob: runs a production job on the simulated programmer.
 #include "nandjob/cli.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <string>
+#include <unistd.h>
 
-#include <nlohmann/json.hpp>
+#include <cstring>
+#include <memory>
 
-#include "sim/programmer.h"
+#include "nandjob/progress.h"
+#include "nandjob/runner.h"
+#include "nandjob/schemes.h"
 
 namespace nandjob {
+
+const char kVersion[] = "nandjob 1.0";
 
 namespace {
 
 const char kUsage[] =
     "usage: nandjob run JOB.json [--out DIR] [--quiet]\n"
     "       nandjob schemes\n"
-    "       nandjob --help | --version\n";
-
-int Run(const std::string& path, bool quiet) {
-    std::ifstream in(path);
-    if (!in) {
-        std::cerr << "nandjob: cannot open job file " << path << "\n";
-        return 2;
-    }
-    nlohmann::json job;
-    try {
-        in >> job;
-    } catch (const std::exception& e) {
-        std::cerr << "nandjob: " << path << ": not valid JSON: " << e.what() << "\n";
-        return 2;
-    }
-    sim::ProgrammerConfig cfg;
-    if (job.contains("settings")) {
-        for (auto& [k, v] : job["settings"].items()) {
-            if (v.is_number_unsigned() || v.is_number_integer())
-                cfg.host.settings[k] = sim::Setting::Num((u32)v.get<long long>());
-            else if (v.is_string())
-                cfg.host.settings[k] = sim::Setting::Str(v.get<std::string>());
-            else {
-                std::cerr << "nandjob: settings." << k << ": must be a number or a string\n";
-                return 2;
-            }
-        }
-    }
-    sim::Programmer prog(cfg);
-    prog.os().SetDebugEcho(!quiet);
-    prog.Load();
-    TWAlgorithm* alg = prog.HandOver();
-    int rc = 0;
-    if (!alg) {
-        std::cerr << "nandjob: the load module did not answer signal 3\n";
-        rc = 2;
-    } else {
-        auto r = prog.Call("Initialize", [&] { return alg->Initialize(); });
-        if (!r.ok()) {
-            std::cerr << "nandjob: Initialize: error " << r.error.code << " (" << r.error.file << "): "
-                      << r.error.message << r.fault << "\n";
-            rc = 2;
-        }
-    }
-    prog.Destroy();
-    if (!quiet)
-        for (auto& l : prog.host().EventLog()) std::cout << l << "\n";
-    return rc;
-}
+    "       nandjob --help | --version\n"
+    "\n"
+    "  run      runs the job on the simulated programmer and writes, into DIR\n"
+    "           (default ./nandjob-out), socket<N>.bin/.json per socket with a chip,\n"
+    "           events.log, debug.log and result.json\n"
+    "  schemes  lists the bad-block schemes: ID<TAB>display name, in registry order\n"
+    "\n"
+    "exit status: 0 every socket of the job passed; 1 the job ran and a socket\n"
+    "failed (or an operation answered a failure); 2 the job could not run\n";
 
 }  // namespace
 
+int RunJobFile(const std::string& job_file, const std::string& out_dir, bool quiet, std::FILE* out, std::FILE* err,
+               std::FILE* progress) {
+    try {
+        JobSpec job = LoadJobFile(job_file);
+        JobRunner runner(job);
+        std::unique_ptr<TerminalProgress> bar;
+        if (progress && !quiet) bar = std::make_unique<TerminalProgress>(progress);
+        const JobResult& r = runner.Run(bar.get());
+        runner.WriteOutputs(out_dir);
+
+        if (!r.handed_over) std::fprintf(err, "nandjob: %s\n", r.stopped.c_str());
+        for (const auto& o : r.ops)
+            if (!o.ok()) std::fprintf(err, "nandjob: %s: %s\n", o.name.c_str(), Outcome(o).c_str());
+        if (r.EngineNotReady())
+            std::fprintf(err, "nandjob: the algorithm does not support PowerUp yet: the job could not run\n");
+        for (const auto& m : r.memory_faults) std::fprintf(err, "nandjob: host memory: %s\n", m.c_str());
+        if (!quiet) {
+            std::fprintf(out, "%s", SummaryTable(r).c_str());
+            if (!r.stopped.empty()) std::fprintf(out, "job stopped: %s\n", r.stopped.c_str());
+            const char* verdict = r.exit_status == kExitPassed        ? "PASS"
+                                  : r.exit_status == kExitSocketFailed ? "FAIL"
+                                                                       : "NOT RUN";
+            std::fprintf(out, "%s (exit %d), device time %.3f s; outputs in %s\n", verdict, r.exit_status,
+                         (double)r.device_time_us / 1e6, out_dir.c_str());
+        }
+        return r.exit_status;
+    } catch (const JobError& e) {
+        std::fprintf(err, "nandjob: %s: %s\n", job_file.c_str(), e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(err, "nandjob: %s\n", e.what());
+    }
+    return kExitNotRun;
+}
+
 int Main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << kUsage;
-        return 2;
+        std::fputs(kUsage, stderr);
+        return kExitNotRun;
     }
-    std::string cmd = argv[1];
-    if (cmd == "--help" || cmd == "-h") {
-        std::cout << kUsage;
+    const std::string cmd = argv[1];
+    if (cmd == "--help" || cmd == "-h" || cmd == "help") {
+        std::fputs(kUsage, stdout);
         return 0;
     }
     if (cmd == "--version") {
-        std::cout << "nandjob 0.1\n";
+        std::printf("%s\n", kVersion);
         return 0;
     }
-    if (cmd == "run" && argc >= 3) {
-        bool quiet = false;
-        for (int i = 3; i < argc; ++i)
-            if (std::string(argv[i]) == "--quiet") quiet = true;
-        return Run(argv[2], quiet);
+    if (cmd == "schemes" && argc == 2) {
+        std::fputs(SchemesText().c_str(), stdout);
+        return 0;
     }
-    std::cerr << kUsage;
-    return 2;
+    if (cmd == "run") {
+        std::string job, out = "nandjob-out";
+        bool quiet = false;
+        for (int i = 2; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a == "--quiet" || a == "-q") {
+                quiet = true;
+            } else if (a == "--out" && i + 1 < argc) {
+                out = argv[++i];
+            } else if (a.rfind("--out=", 0) == 0) {
+                out = a.substr(6);
+            } else if (!a.empty() && a[0] != '-' && job.empty()) {
+                job = a;
+            } else {
+                std::fprintf(stderr, "nandjob: unexpected argument %s\n%s", a.c_str(), kUsage);
+                return kExitNotRun;
+            }
+        }
+        if (job.empty() || out.empty()) {
+            std::fputs(kUsage, stderr);
+            return kExitNotRun;
+        }
+        std::FILE* progress = isatty(2) ? stderr : nullptr;
+        return RunJobFile(job, out, quiet, stdout, stderr, progress);
+    }
+    std::fputs(kUsage, stderr);
+    return kExitNotRun;
 }
 
 }  // namespace nandjob

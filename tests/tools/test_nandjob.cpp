@@ -1,0 +1,504 @@
+// The job runner: job files, image windows, dumps, outputs, exit statuses,
+// and whole jobs on the simulated programmer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "nandjob/cli.h"
+#include "nandjob/dump.h"
+#include "nandjob/image.h"
+#include "nandjob/job.h"
+#include "nandjob/runner.h"
+#include "nandjob/schemes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nandjob::JobError;
+using nandjob::JobRunner;
+using nandjob::JobSpec;
+using nlohmann::json;
+
+const nandjob::Geometry kGeo;
+
+// A fresh directory for one test.
+std::string TempDir(const std::string& name) {
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    fs::path p = fs::path(::testing::TempDir()) /
+                 ("nandjob_" + std::string(t->test_suite_name()) + "_" + t->name() + "_" + name);
+    std::string s = p.string();
+    fs::remove_all(s);
+    fs::create_directories(s);
+    return s;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const std::string& path) {
+    auto v = ReadFile(path);
+    return std::string(v.begin(), v.end());
+}
+
+// What the stream written by a function holds.
+struct Captured {
+    std::FILE* f = std::tmpfile();
+    ~Captured() { std::fclose(f); }
+    std::string Text() {
+        std::fflush(f);
+        std::rewind(f);
+        std::string s;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+        return s;
+    }
+};
+
+// ------------------------------------------------------------------ job file
+
+TEST(JobFile, ErrorsNameTheKey) {
+    const json img = {{"generate", {{"blocks", 2}}}};
+    struct Case {
+        json job;
+        std::string key;
+        std::string says;
+    };
+    std::vector<Case> cases = {
+        {json::object(), "image", "missing"},
+        {{{"image", 5}}, "image", "file name"},
+        {{{"image", {{"generate", {{"blocks", 0}}}}}}, "image.generate.blocks", "at least 1"},
+        {{{"image", {{"generate", {{"seed", 1}}}}}}, "image.generate.blocks", "missing"},
+        {{{"image", img}, {"operation", json::array()}}, "operation", "unknown key"},
+        {{{"image", img}, {"settings", {{"Verify Level", true}}}}, "settings.Verify Level", "number or a string"},
+        {{{"image", img}, {"settings", {{"Verify Level", -3}}}}, "settings.Verify Level", "negative"},
+        {{{"image", img}, {"window_blocks", 0}}, "window_blocks", "at least 1"},
+        {{{"image", img}, {"operations", {"erase", "flash"}}}, "operations[1]", "\"flash\" is not an operation"},
+        {{{"image", img}, {"operations", "erase"}}, "operations", "must be a list"},
+        {{{"image", img}, {"fpga", {{"version", "F116"}}}}, "fpga.version", "not a number"},
+        {{{"image", img}, {"fpga", {{"revision", 256}}}}, "fpga.revision", "too large"},
+        {{{"image", img}, {"board", "cs9"}}, "board", "not a board"},
+        {{{"image", img}, {"sockets", {{"5", json::object()}}}}, "sockets.5", "numbered"},
+        {{{"image", img}, {"sockets", {{"2", {{"bad_blocks", {4, 8192}}}}}}}, "sockets.2.bad_blocks[1]", "outside the chip"},
+        {{{"image", img}, {"sockets", {{"2", {{"present", "yes"}}}}}}, "sockets.2.present", "true or false"},
+        {{{"image", img}, {"sockets", {{"3", {{"faults", {{{"kind", "melt"}}}}}}}}},
+         "sockets.3.faults[0].kind",
+         "not a fault kind"},
+        {{{"image", img}, {"sockets", {{"1", {{"faults", {{{"kind", "program_fail"}}}}}}}}},
+         "sockets.1.faults[0].block",
+         "missing"},
+        {{{"image", img},
+          {"sockets", {{"1", {{"faults", {{{"kind", "bitflip"}, {"block", 1}, {"page", 2}, {"byte", 3}, {"bit", 8}}}}}}}}},
+         "sockets.1.faults[0].bit",
+         "too large"},
+        {{{"image", img}, {"sockets", {{"1", {{"faults", {{{"kind", "erase_fail"}, {"block", 1}, {"page", 0}}}}}}}}},
+         "sockets.1.faults[0].page",
+         "unknown key"},
+        {{{"image", img}, {"sockets", {{"4", {{"present", false}, {"bad_blocks", {1}}}}}}}, "sockets.4", "without a chip"},
+        {{{"image", img}, {"host", {{"abort_after_polls", -1}}}}, "host.abort_after_polls", "negative"},
+        {{{"image", img}, {"host", {{"properties", {{"size", "1"}}}}}}, "host.properties.size", "not a number"},
+        {{{"image", img}, {"dump_blocks", "all"}}, "dump_blocks", "list of blocks"},
+    };
+    for (const auto& c : cases) {
+        try {
+            nandjob::ParseJob(c.job, "/jobs");
+            ADD_FAILURE() << "accepted: " << c.job.dump();
+        } catch (const JobError& e) {
+            EXPECT_EQ(e.key(), c.key) << c.job.dump();
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind(c.key + ": ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.says), std::string::npos) << what;
+        }
+    }
+}
+
+TEST(JobFile, DefaultsAndPaths) {
+    JobSpec j = nandjob::ParseJob({{"image", "img/a.bin"},
+                                   {"settings", {{"Bad block handling type", 1}, {"Name", "text"}}},
+                                   {"sockets", {{"2", {{"load", "old/socket2.bin"}, {"bad_blocks", {9, 3, 9}}}},
+                                                {"3", {{"present", false}}}}},
+                                   {"host", {{"properties", {{"0x12", 4096}, {"7", "seven"}}}, {"option_8", true}}}},
+                                  "/jobs");
+    EXPECT_EQ(j.image.path, "/jobs/img/a.bin");
+    EXPECT_EQ(j.window_blocks, 0u);
+    EXPECT_EQ(j.operations, (std::vector<nandjob::Op>{nandjob::Op::Erase, nandjob::Op::Program, nandjob::Op::Verify}));
+    EXPECT_EQ(j.fpga_version, 0xF116);
+    EXPECT_EQ(j.fpga_revision, 5);
+    EXPECT_EQ(j.board, sim::Board::Cs3);
+    EXPECT_FALSE(j.settings.at("Bad block handling type").is_string);
+    EXPECT_EQ(j.settings.at("Bad block handling type").number, 1u);
+    EXPECT_EQ(j.settings.at("Name").text, "text");
+    EXPECT_TRUE(j.sockets[0].present && j.sockets[0].enabled);
+    EXPECT_EQ(j.sockets[1].load, "/jobs/old/socket2.bin");
+    EXPECT_EQ(j.sockets[1].bad_blocks, (std::vector<uint32_t>{3, 9}));
+    EXPECT_FALSE(j.sockets[2].present);
+    EXPECT_FALSE(j.sockets[2].enabled);
+    EXPECT_EQ(j.properties.at(0x12), "4096");
+    EXPECT_EQ(j.properties.at(7), "seven");
+    EXPECT_TRUE(j.option_8);
+    EXPECT_EQ(nandjob::ParseJob({{"image", "/abs.bin"}}, "/jobs").image.path, "/abs.bin");
+}
+
+TEST(JobFile, FileThatIsNotJson) {
+    std::string dir = TempDir("d");
+    WriteFile(dir + "/job.json", "{ \"image\": ");
+    try {
+        nandjob::LoadJobFile(dir + "/job.json");
+        FAIL();
+    } catch (const JobError& e) {
+        EXPECT_NE(std::string(e.what()).find("not valid JSON"), std::string::npos);
+    }
+}
+
+// ------------------------------------------------------------------ image
+
+TEST(Image, GeneratedImageIsReproducibleAndCarriesNoMark) {
+    auto a = nandjob::GenerateImage(2, 7), b = nandjob::GenerateImage(2, 7), c = nandjob::GenerateImage(2, 8);
+    ASSERT_EQ(a.size(), 2 * 64 * 2112u);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    for (size_t p = 0; p < 128; ++p) EXPECT_EQ(a[p * 2112 + 2048], 0xFF) << p;
+    // A fixed start, so that every build makes the same image.
+    EXPECT_EQ((std::vector<uint8_t>(a.begin(), a.begin() + 4)), (std::vector<uint8_t>{0xFE, 0xA6, 0x10, 0x51}));
+}
+
+TEST(Image, FileIsPaddedToWholeBlocksAndChecked) {
+    std::string dir = TempDir("d");
+    std::string page(2112 * 3, '\x11');
+    WriteFile(dir + "/ok.bin", page);
+    WriteFile(dir + "/odd.bin", page + "x");
+    JobSpec j = nandjob::ParseJob({{"image", "ok.bin"}}, dir);
+    uint64_t data = 0;
+    auto img = nandjob::LoadImage(j, kGeo, &data);
+    EXPECT_EQ(data, 3 * 2112u);
+    ASSERT_EQ(img.size(), 64 * 2112u);
+    EXPECT_EQ(img[3 * 2112 - 1], 0x11);
+    EXPECT_EQ(img[3 * 2112], 0xFF);
+    for (const char* bad : {"odd.bin", "missing.bin"}) {
+        try {
+            nandjob::LoadImage(nandjob::ParseJob({{"image", bad}}, dir));
+            ADD_FAILURE() << bad;
+        } catch (const JobError& e) {
+            EXPECT_EQ(e.key(), "image");
+        }
+    }
+}
+
+// ------------------------------------------------------------------ windows
+
+TEST(Windows, CoverTheImageBlockByBlock) {
+    JobSpec j = nandjob::ParseJob({{"image", {{"generate", {{"blocks", 5}}}}}, {"window_blocks", 2}}, "");
+    JobRunner r(j);
+    std::vector<uint8_t> buf(r.image().size());
+    auto w = r.Windows(buf.data());
+    ASSERT_EQ(w.size(), 3u);
+    const uint64_t bb = kGeo.BlockBytes();
+    for (size_t i = 0; i < w.size(); ++i) {
+        EXPECT_EQ(w[i].first_block, 2 * i);
+        EXPECT_EQ(w[i].num_blocks, i < 2 ? 2u : 1u);
+        EXPECT_EQ(w[i].beg_data_p, buf.data() + bb * 2 * i);
+        EXPECT_EQ(w[i].end_data_p, w[i].beg_data_p + bb * w[i].num_blocks - 1);
+        EXPECT_EQ(w[i].beg_data_offset_lo, (uint32_t)(bb * 2 * i));
+        EXPECT_EQ(w[i].beg_data_offset_hi, 0u);
+        EXPECT_EQ(w[i].req_type, 0u);
+        EXPECT_EQ(w[i].stream_offset, ~(u64)0);
+    }
+}
+
+TEST(Windows, StreamableOnFluxStrideFpgas) {
+    for (unsigned v : {0xF112u, 0xF117u}) {
+        JobRunner r(nandjob::ParseJob({{"image", {{"generate", {{"blocks", 1}}}}}, {"fpga", {{"version", v}}}}, ""));
+        std::vector<uint8_t> buf(r.image().size());
+        EXPECT_EQ(r.Windows(buf.data()).at(0).req_type, IMAGE_REQ_STREAMABLE) << v;
+    }
+}
+
+// ------------------------------------------------------------------ dumps
+
+// A dump made by hand: pseudo-random pages; the last block carries a factory
+// bad-block mark (0x00 at the first spare byte of its first page).
+void MakeDump(const std::string& stem, const std::vector<uint32_t>& blocks, uint32_t seed) {
+    auto data = nandjob::GenerateImage((uint32_t)blocks.size(), seed);
+    data[(blocks.size() - 1) * kGeo.BlockBytes() + 2048] = 0x00;
+    std::ofstream(stem + ".bin", std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
+    WriteFile(stem + ".json", json({{"socket", 1}, {"blocks", blocks}}).dump());
+}
+
+TEST(Dump, RoundTripsThroughLoad) {
+    std::string dir = TempDir("d");
+    MakeDump(dir + "/start", {2, 100}, 5);
+    // First job: starts from the hand-made dump and asks for block 7 as well.
+    WriteFile(dir + "/a.json", json({{"image", {{"generate", {{"blocks", 1}}}}},
+                                     {"operations", json::array()},
+                                     {"sockets", {{"1", {{"load", "start.json"}}}}},
+                                     {"dump_blocks", {7}}})
+                                   .dump());
+    Captured out, err;
+    nandjob::RunJobFile(dir + "/a.json", dir + "/outa", true, out.f, err.f, nullptr);
+    json sa = json::parse(ReadText(dir + "/outa/socket1.json"));
+    EXPECT_EQ(sa["blocks"], json({2, 7, 100}));
+    auto start = ReadFile(dir + "/start.bin");
+    auto a = ReadFile(dir + "/outa/socket1.bin");
+    const size_t bb = kGeo.BlockBytes();
+    ASSERT_EQ(a.size(), 3 * bb);
+    EXPECT_TRUE(std::equal(start.begin(), start.begin() + bb, a.begin()));
+    EXPECT_TRUE(std::all_of(a.begin() + bb, a.begin() + 2 * bb, [](uint8_t v) { return v == 0xFF; }));
+    EXPECT_TRUE(std::equal(start.begin() + bb, start.end(), a.begin() + 2 * bb));
+    EXPECT_EQ(sa["factory_bad"], json({100}));
+
+    // Second job: starts from the first job's dump (named by its .bin).
+    WriteFile(dir + "/b.json", json({{"image", {{"generate", {{"blocks", 1}}}}},
+                                     {"operations", json::array()},
+                                     {"sockets", {{"3", {{"load", "outa/socket1.bin"}}}}}})
+                                   .dump());
+    nandjob::RunJobFile(dir + "/b.json", dir + "/outb", true, out.f, err.f, nullptr);
+    json sb = json::parse(ReadText(dir + "/outb/socket3.json"));
+    EXPECT_EQ(sb["blocks"], json({2, 100}));  // block 7 is blank and not asked for this time
+    auto b = ReadFile(dir + "/outb/socket3.bin");
+    EXPECT_EQ(b, start);
+
+    // In the chip itself.
+    JobRunner r(nandjob::LoadJobFile(dir + "/b.json"));
+    std::vector<uint8_t> page(2112);
+    ASSERT_TRUE(r.programmer().chip(1)->ReadPageRaw(100, 63, page.data()));
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), start.end() - 2112));
+}
+
+TEST(Dump, LoadErrorsNameTheSocket) {
+    std::string dir = TempDir("d");
+    MakeDump(dir + "/short", {1, 2}, 1);
+    fs::resize_file(dir + "/short.bin", kGeo.BlockBytes());
+    for (const char* load : {"short.json", "none.bin"}) {
+        try {
+            JobRunner r(nandjob::ParseJob(
+                {{"image", {{"generate", {{"blocks", 1}}}}}, {"sockets", {{"2", {{"load", load}}}}}}, dir));
+            ADD_FAILURE() << load;
+        } catch (const JobError& e) {
+            EXPECT_EQ(e.key(), "sockets.2.load") << e.what();
+        }
+    }
+}
+
+// ------------------------------------------------------------------ outputs and exit statuses
+
+TEST(Outputs, OnlyOwnFilesAreReplaced) {
+    std::string dir = TempDir("d");
+    fs::create_directories(dir + "/out");
+    WriteFile(dir + "/out/keep.txt", "mine");
+    WriteFile(dir + "/out/socket4.bin", "stale");
+    WriteFile(dir + "/job.json",
+              json({{"image", {{"generate", {{"blocks", 1}}}}}, {"sockets", {{"4", {{"present", false}}}}}}).dump());
+    Captured out, err;
+    nandjob::RunJobFile(dir + "/job.json", dir + "/out", true, out.f, err.f, nullptr);
+    EXPECT_EQ(ReadText(dir + "/out/keep.txt"), "mine");
+    EXPECT_FALSE(fs::exists(dir + "/out/socket4.bin"));
+    for (const char* f : {"socket1.bin", "socket1.json", "socket3.json", "events.log", "debug.log", "result.json"})
+        EXPECT_TRUE(fs::exists(dir + "/out/" + std::string(f))) << f;
+}
+
+TEST(ExitStatus, JobThatCannotBeReadIsTwoAndNamesTheKey) {
+    std::string dir = TempDir("d");
+    WriteFile(dir + "/job.json", json({{"image", "absent.bin"}}).dump());
+    WriteFile(dir + "/bad.json", json({{"image", "absent.bin"}, {"board", "cs7"}}).dump());
+    Captured out, err;
+    EXPECT_EQ(nandjob::RunJobFile(dir + "/job.json", dir + "/out", false, out.f, err.f, nullptr), nandjob::kExitNotRun);
+    EXPECT_EQ(nandjob::RunJobFile(dir + "/bad.json", dir + "/out", false, out.f, err.f, nullptr), nandjob::kExitNotRun);
+    EXPECT_EQ(nandjob::RunJobFile(dir + "/none.json", dir + "/out", false, out.f, err.f, nullptr), nandjob::kExitNotRun);
+    const std::string e = err.Text();
+    EXPECT_NE(e.find("image: cannot open"), std::string::npos) << e;
+    EXPECT_NE(e.find("board: \"cs7\" is not a board"), std::string::npos) << e;
+    EXPECT_NE(e.find("cannot open job file"), std::string::npos) << e;
+    EXPECT_FALSE(fs::exists(dir + "/out/result.json"));
+}
+
+TEST(ExitStatus, RaisedErrorEndsTheJobButPowerDownAndSignal4Run) {
+    // Scheme 31 is not registered: Initialize raises as soon as it builds the
+    // scheme (and an algorithm without operations raises at PowerUp).
+    std::string dir = TempDir("d");
+    WriteFile(dir + "/job.json", json({{"image", {{"generate", {{"blocks", 1}}}}},
+                                       {"settings", {{"Bad block handling type", 31}}}})
+                                     .dump());
+    JobRunner r(nandjob::LoadJobFile(dir + "/job.json"));
+    const nandjob::JobResult& res = r.Run();
+    EXPECT_EQ(res.exit_status, nandjob::kExitNotRun);
+    EXPECT_TRUE(res.handed_over);
+    EXPECT_TRUE(res.destroyed);
+    ASSERT_GE(res.ops.size(), 2u);
+    EXPECT_EQ(res.ops.front().name, "Initialize");
+    EXPECT_EQ(res.ops.back().name, "PowerDown");
+    size_t first = 0;
+    while (first < res.ops.size() && res.ops[first].ok()) ++first;
+    ASSERT_LT(first, res.ops.size() - 1) << "no operation raised";
+    EXPECT_EQ(first + 2, res.ops.size()) << "operations ran after the raised error";
+    for (const auto& s : res.sockets) EXPECT_FALSE(s.passed);
+    if (res.ops[first].name == "Initialize") {
+        EXPECT_EQ(res.ops[first].error.code, 553u);
+        EXPECT_EQ(res.ops[first].error.message, "Unsupported Bad block handling type ID=0x1F");
+    }
+    r.WriteOutputs(dir + "/out");
+    json j = json::parse(ReadText(dir + "/out/result.json"));
+    EXPECT_EQ(j["exit_status"], 2);
+    EXPECT_EQ(j["operations"][first]["error"]["code"], res.ops[first].error.code);
+    EXPECT_TRUE(j["operations"][0].contains("device_time_us"));
+    EXPECT_TRUE(j["operations"][0].contains("host_time_ms"));
+}
+
+TEST(Cli, UsageAndSchemes) {
+    auto run = [](std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(&a[0]);
+        return nandjob::Main((int)argv.size(), argv.data());
+    };
+    EXPECT_EQ(run({"nandjob"}), 2);
+    EXPECT_EQ(run({"nandjob", "run"}), 2);
+    EXPECT_EQ(run({"nandjob", "run", "a.json", "--bogus"}), 2);
+    EXPECT_EQ(run({"nandjob", "frobnicate"}), 2);
+    EXPECT_EQ(run({"nandjob", "--version"}), 0);
+    std::string text = nandjob::SchemesText();
+    EXPECT_EQ(text.rfind("0\tNone\n1\tSkip Bad Blocks\n", 0), 0u) << text;
+    auto list = nandjob::RegisteredSchemes();
+    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const nandjob::SchemeInfo& s) { return s.ok && s.id == 6; }));
+}
+
+// ------------------------------------------------------------------ whole jobs (need the engine)
+
+class WholeJob : public ::testing::Test {
+protected:
+    // Runs the job; skips the test while the algorithm has no PowerUp.
+    const nandjob::JobResult& Run(const json& j) {
+        runner = std::make_unique<JobRunner>(nandjob::ParseJob(j, ""));
+        const nandjob::JobResult& r = runner->Run();
+        if (r.EngineNotReady()) {
+            skipped = true;
+        }
+        return r;
+    }
+    // Block `block` of the socket's chip as a dump holds it.
+    std::vector<uint8_t> ChipBlock(unsigned socket, uint32_t block) {
+        std::vector<uint8_t> out(kGeo.BlockBytes());
+        for (uint32_t p = 0; p < 64; ++p) runner->programmer().chip(4 - socket)->ReadPageRaw(block, p, &out[p * 2112]);
+        return out;
+    }
+    std::vector<uint8_t> ImageBlock(uint32_t b) {
+        const auto& img = runner->image();
+        return std::vector<uint8_t>(img.begin() + b * kGeo.BlockBytes(), img.begin() + (b + 1) * kGeo.BlockBytes());
+    }
+    std::unique_ptr<JobRunner> runner;
+    bool skipped = false;
+};
+
+#define SKIP_UNTIL_ENGINE() \
+    if (skipped) GTEST_SKIP() << "the algorithm answers PowerUp with error 33 (no engine yet)"
+
+TEST_F(WholeJob, SkipSchemePlacesLogicalBlocksOnGoodBlocks) {
+    const std::array<std::vector<uint32_t>, 4> bad = {
+        std::vector<uint32_t>{2, 3}, std::vector<uint32_t>{5}, std::vector<uint32_t>{}, std::vector<uint32_t>{1, 4, 6}};
+    json sockets;
+    for (unsigned s = 0; s < 4; ++s) sockets[std::to_string(s + 1)] = {{"bad_blocks", bad[s]}};
+    const auto& r = Run({{"settings", {{"Bad block handling type", 1}}},
+                         {"image", {{"generate", {{"blocks", 6}, {"seed", 3}}}}},
+                         {"window_blocks", 4},
+                         {"operations", {"erase", "blank_check", "program", "verify"}},
+                         {"sockets", sockets}});
+    SKIP_UNTIL_ENGINE();
+    EXPECT_EQ(r.exit_status, nandjob::kExitPassed) << r.stopped;
+    std::vector<std::string> names;
+    for (const auto& o : r.ops) names.push_back(o.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Initialize", "PowerUp", "IDCheck", "Erase", "BlankCheck", "Program",
+                                               "Program", "Verify", "Verify", "PowerDown"}));
+
+    std::string dir = TempDir("out");
+    runner->WriteOutputs(dir);
+    for (unsigned s = 0; s < 4; ++s) {
+        SCOPED_TRACE("socket " + std::to_string(s + 1));
+        const auto& rep = r.sockets[s];
+        EXPECT_TRUE(rep.passed);
+        EXPECT_EQ(rep.factory_bad, bad[s]);
+        json sj = json::parse(ReadText(dir + "/socket" + std::to_string(s + 1) + ".json"));
+        auto bin = ReadFile(dir + "/socket" + std::to_string(s + 1) + ".bin");
+        std::vector<uint32_t> listed = sj["blocks"].get<std::vector<uint32_t>>();
+        ASSERT_EQ(bin.size(), listed.size() * kGeo.BlockBytes());
+        // Logical block b is in the b-th good block.
+        std::vector<uint32_t> good;
+        for (uint32_t p = 0; good.size() < 6; ++p)
+            if (std::find(bad[s].begin(), bad[s].end(), p) == bad[s].end()) good.push_back(p);
+        for (uint32_t b = 0; b < 6; ++b) {
+            auto it = std::find(listed.begin(), listed.end(), good[b]);
+            ASSERT_NE(it, listed.end()) << "block " << good[b] << " not in the dump";
+            size_t at = (size_t)(it - listed.begin()) * kGeo.BlockBytes();
+            std::vector<uint8_t> dumped(bin.begin() + at, bin.begin() + at + kGeo.BlockBytes());
+            EXPECT_TRUE(dumped == ImageBlock(b)) << "logical block " << b;
+            EXPECT_TRUE(ChipBlock(s + 1, good[b]) == ImageBlock(b)) << "logical block " << b << " on the chip";
+        }
+        // Nothing else was written: the dump lists the image's blocks and the bad ones.
+        std::set<uint32_t> expect(good.begin(), good.end());
+        expect.insert(bad[s].begin(), bad[s].end());
+        EXPECT_EQ(std::set<uint32_t>(listed.begin(), listed.end()), expect);
+    }
+}
+
+TEST_F(WholeJob, ProgramFailureFailsOnlyThatSocket) {
+    const auto& r = Run({{"settings", {{"Bad block handling type", 1}}},
+                         {"image", {{"generate", {{"blocks", 4}, {"seed", 9}}}}},
+                         {"sockets",
+                          {{"1", {{"bad_blocks", {1}}}},
+                           {"3", {{"faults", {{{"kind", "program_fail"}, {"block", 2}, {"page", 7}}}}}}}}});
+    SKIP_UNTIL_ENGINE();
+    EXPECT_EQ(r.exit_status, nandjob::kExitSocketFailed) << r.stopped;
+    const auto& s3 = r.sockets[2];
+    EXPECT_FALSE(s3.passed);
+    ASSERT_FALSE(s3.fails.empty());
+    EXPECT_EQ(s3.fails.front().op, (uint32_t)AlgorithmTypes::PROGRAM);
+    EXPECT_EQ(s3.fails.front().address, (2u << 12) | 7u);
+    for (const auto& f : r.fail_reports) EXPECT_EQ(f.dut_mask, 1u << 1) << "only socket 3 (DUT 1) fails";
+    for (unsigned s : {1u, 2u, 4u}) {
+        SCOPED_TRACE("socket " + std::to_string(s));
+        EXPECT_TRUE(r.sockets[s - 1].passed);
+        for (uint32_t b = 0; b < 4; ++b) {
+            uint32_t phys = (s == 1 && b >= 1) ? b + 1 : b;
+            EXPECT_TRUE(ChipBlock(s, phys) == ImageBlock(b)) << "logical block " << b;
+        }
+    }
+    std::string dir = TempDir("out");
+    runner->WriteOutputs(dir);
+    json sj = json::parse(ReadText(dir + "/socket3.json"));
+    EXPECT_EQ(sj["passed"], false);
+    EXPECT_EQ(sj["fail"][0]["op"], 3);
+    EXPECT_EQ(sj["fail"][0]["address"], (2 << 12) | 7);
+    EXPECT_EQ(sj["fail"][0]["block"], 2);
+    EXPECT_EQ(sj["fail"][0]["page"], 7);
+    json rj = json::parse(ReadText(dir + "/result.json"));
+    EXPECT_EQ(rj["exit_status"], 1);
+    EXPECT_EQ(rj["sockets"][2]["passed"], false);
+    EXPECT_EQ(rj["sockets"][3]["passed"], true);
+}
+
+TEST_F(WholeJob, SameJobSameChipBytesAndEventLog) {
+    const json j = {{"settings", {{"Bad block handling type", 1}}},
+                    {"image", {{"generate", {{"blocks", 2}, {"seed", 4}}}}},
+                    {"sockets", {{"2", {{"bad_blocks", {1}}}}}}};
+    std::vector<std::string> events;
+    std::vector<uint8_t> block;
+    {
+        Run(j);
+        SKIP_UNTIL_ENGINE();
+        events = runner->result().events;
+        block = ChipBlock(2, 2);
+    }
+    Run(j);
+    EXPECT_EQ(runner->result().events, events);
+    EXPECT_TRUE(ChipBlock(2, 2) == block);
+}
+
+}  // namespace
