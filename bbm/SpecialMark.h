@@ -1,0 +1,57 @@
+// The standard special bad-block-mark descriptor: 64 codes, one per spare
+// bus word of a page, that tell the engine's power-on scan which spare words
+// carry the bad-block mark (code 0 ignore, 1 whole word, 3 low byte, 5 high
+// byte, combined by AND; 0x000F ends the array, always in entry 63).
+//
+// Built from the bus width, the main-area size and the optional settings
+// "Special BB Mark Valid", "Bad Block Marker Offset" and "Bad Block Mark
+// Masks":
+//   8-bit bus:  entry 0 := 3; entry 5 := 3 on 512-byte pages; with the mark
+//               valid, entry[offset] := 3 (the masks are not used).
+//   16-bit bus: entry 0 := 1; entry 5 := 1 on 512-byte pages (256 words);
+//               with the mark valid, entry[offset] := 1, and with masks 1
+//               (low byte) or 2 (high byte) those entries take 3 or 5.
+// Every scheme that hands the engine the standard descriptor builds it here.
+// The offset setting is BBText::kSettingBBMarkerOffset.
+#pragma once
+
+#include "BadBlockMgr.h"
+#include "FlashProgAPI.h"
+#include "types.h"
+
+struct SpecialBBMarkDescriptor {
+    static constexpr u32 kEntries = 64;
+    static constexpr u16 kEnd = 0x000F;
+    static constexpr u16 kIgnore = 0;
+    static constexpr u16 kWordAnd = 1;
+    static constexpr u16 kLowByteAnd = 3;
+    static constexpr u16 kHighByteAnd = 5;
+};
+
+namespace SpecialMarkText {
+inline constexpr char kSettingValid[] = "Special BB Mark Valid";
+inline constexpr char kSettingMasks[] = "Bad Block Mark Masks";
+inline constexpr char kBadDataWidth[] = "device data width specified niether 16 nor 8!?";
+inline constexpr char kOffsetPastDescriptor[] =
+    "Bad Block Marker Offset %u is past the special BB mark descriptor (at most 62).";
+}  // namespace SpecialMarkText
+
+enum SpecialMarkStatus {
+    kSpecialMarkOk = 0,
+    kSpecialMarkBadWidth,   // bus word size neither 1 nor 2 bytes
+    kSpecialMarkBadOffset,  // mark valid and offset at or past the end code (63)
+};
+
+// Fills entries[0..63] by the rules above (wordSize: bytes per bus word;
+// mainWords: main-area bus words per page). Nothing is written unless the
+// result is kSpecialMarkOk.
+SpecialMarkStatus StandardSpecialBBMarkFill(u16* entries, u32 wordSize, u32 mainWords, u32 valid, u32 offset,
+                                            u32 masks);
+
+// Reads the three settings (absent: 0), takes the 64 entries (128 bytes)
+// from the host and fills them. The caller owns the result and gives it back
+// with BufFree. Raises error 553 with `file` as the source-file name for a
+// bus word size other than 1 or 2 ("device data width specified niether 16
+// nor 8!?"), for a valid mark whose offset is 63 or more, and when the host
+// has no memory ("No Enough Memory!"); nothing is allocated then.
+u16* StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, const char* file);
