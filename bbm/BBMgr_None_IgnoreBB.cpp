@@ -42,6 +42,7 @@ BBMgr_None_IgnoreBB::~BBMgr_None_IgnoreBB() {
 
 void BBMgr_None_IgnoreBB::Initialize() {
     BadBlockMgr::Initialize();
+    if (m_dev_blocks > 0xFFFFFFFFu / sizeof(u32)) MgrErrorRaise(553, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
     for (auto& m : m_map) {
         if (m != nullptr) continue;
         m = static_cast<u32*>(m_api_p->BufAlloc((u32)(sizeof(u32) * m_dev_blocks)));

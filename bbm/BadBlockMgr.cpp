@@ -258,8 +258,9 @@ void BadBlockMgr::PostBadBlockInfo() {
 }
 
 void BadBlockMgr::MgrLogMsg(char* msg, int len) {
-    if (msg == nullptr || len <= 0) return;
-    const void* end = std::memchr(msg, '\0', (size_t)len);
+    if (msg == nullptr) return;
+    // The text is counted only up to len characters, and only that is posted.
+    const void* end = len > 0 ? std::memchr(msg, '\0', (size_t)len) : msg;
     const size_t n = end ? (size_t)(static_cast<const char*>(end) - msg) : (size_t)len;
     char line[kEvtLineMax + 1];
     auto post = [&](size_t from, size_t count) {

@@ -105,10 +105,22 @@ public:
         m_host->SetSetting(settingName ? settingName : BadBlockMgr::m_spec_func_BB_type, id);
         Set(settings);
         m_scheme = BadBlockMgr::Construct(&params, const_cast<char*>(settingName));
-        marker_offset = m_scheme->GetBadBlockMarkOffset();
-        m_scheme->Initialize();
-        m_scheme->NewImageDataNotify();
-        return *m_scheme;
+        return Start();
+    }
+
+    // The same with a construction function of the caller's (a scheme class
+    // of a test, or a unit's Construct), without the registry.
+    BadBlockMgr& BuildFrom(BBSchemeCtrFn construct, const Settings& settings = {}) {
+        Destroy();
+        Set(settings);
+        m_scheme = construct(&params);
+        return Start();
+    }
+
+    // A scheme class of a test as the scheme (typed access).
+    template <class T>
+    T& As() {
+        return *dynamic_cast<T*>(m_scheme);
     }
 
     // Gives the scheme back as the engine's destructor does (DeleteObj).
@@ -240,6 +252,13 @@ public:
     u32 marker_offset = 0;  // GetBadBlockMarkOffset() at Build
 
 private:
+    BadBlockMgr& Start() {
+        marker_offset = m_scheme->GetBadBlockMarkOffset();
+        m_scheme->Initialize();
+        m_scheme->NewImageDataNotify();
+        return *m_scheme;
+    }
+
     std::unique_ptr<sim::MemController> m_mc;
     std::unique_ptr<sim::Fpga> m_fpga;
     std::unique_ptr<sim::Host> m_host;
