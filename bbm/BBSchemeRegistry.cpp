@@ -129,7 +129,7 @@ int BadBlockMgr::AddBBScheme(BBSchemeQueryFn fp) { return BBSchemeRegistry::Glob
 
 int BadBlockMgr::GetAllBBSchemes() { return BBSchemeRegistry::Global().List(); }
 
-BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* p, char* settingName) {
+BadBlockMgr* BadBlockMgr::Construct(BB_SCHEME_PARAMS* p, const char* settingName) {
     return BBSchemeRegistry::Global().Construct(p, settingName);
 }
 

@@ -219,7 +219,7 @@ public:
     // ---- registry (the one global BBSchemeRegistry) ----
     static int AddBBScheme(BBSchemeQueryFn fp);
     static int GetAllBBSchemes();
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p, char* settingName);
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p, const char* settingName);
     static bool GetBBSchemeCallBack(int id, BBSchemeQueryFn* fp);
     static bool BBSchemeGetName(BBSchemeQueryFn fp, const char** name);
     static bool BBSchemeContruct(BBSchemeQueryFn fp, BB_SCHEME_PARAMS* p, BadBlockMgr** obj);

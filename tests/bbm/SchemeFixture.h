@@ -104,7 +104,7 @@ public:
         Destroy();
         m_host->SetSetting(settingName ? settingName : BadBlockMgr::m_spec_func_BB_type, id);
         Set(settings);
-        m_scheme = BadBlockMgr::Construct(&params, const_cast<char*>(settingName));
+        m_scheme = BadBlockMgr::Construct(&params, settingName);
         return Start();
     }
 
