@@ -124,9 +124,15 @@ private:
     NANDHardwareAPI(const NANDHardwareAPI&) = delete;
     NANDHardwareAPI& operator=(const NANDHardwareAPI&) = delete;
 
-    void BitErrCount(u32 i, u16 m, u32 bits, int limit, u32* c, u32* out);
-    void Cmp32(u32 w, u32 base_i, int limit, u32* c, u32* out, u16* res);
+    bool FluxStride() const { return m_fpga_version == 0xF112 || m_fpga_version == 0xF117; }
+    // Start of the chosen half of the page RAM.
+    RegAddr BramHalf(bool second_half) const;
+    // Counts the differing bits of the sockets that mismatched at position i.
+    void CountBitErrors(u32 i, u16 m, u16 bits_mask, int limit, int c[4], u32 out[4]);
     void ExtPinsRequire();
+    // Reset pulse of the sequencer and the wait for the timer to advance.
+    void SmReset();
+    void RestoreDefaults(bool check);
 
     RegAddr m_single_port;
     RegAddr m_gang_port;

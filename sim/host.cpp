@@ -51,6 +51,7 @@ void Host::Supply3Set(u16 level, u32 last) {
 }
 void Host::PinLevelSet(u32 pin, u32 level, u32 r1, u32 r2) {
     m_calls.push_back(Fmt("PinLevelSet(0x%X,%u,%u,%u)", pin, level, r1, r2));
+    if (on_pin_level) on_pin_level(pin, level);
 }
 bool Host::AbortRequested() {
     ++m_abort_polls;

@@ -148,6 +148,8 @@ public:
     // Hooks the programmer installs: supply changes power the chips; socket
     // state changes reach the FPGA's socket control register.
     std::function<void(int supply, u16 level)> on_supply;
+    // PinLevelSet of one pin on every socket (the CE pin reaches the FPGA).
+    std::function<void(u32 pin, u32 level)> on_pin_level;
     std::function<void(u32 socket, bool enabled)> on_socket_state;
     std::function<bool(u32 op, u64* state, u64* position, u64* extra)> on_mass_storage;
     std::function<RegAddr(u32 index)> on_fpga_reg_addr;

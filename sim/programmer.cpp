@@ -29,6 +29,9 @@ Programmer::Programmer(const ProgrammerConfig& cfg) : m_cfg(cfg) {
         for (auto& c : m_chips)
             if (c) c->SetPower(on);
     };
+    m_host->on_pin_level = [this](uint32_t pin, uint32_t level) {
+        if (pin == 8) m_fpga->SetCePinLevel(level);  // CE of every socket
+    };
     m_host->on_socket_state = [this](uint32_t socket, bool on) { m_fpga->SetSocketActive(4 - socket, on); };
     m_host->on_fpga_reg_addr = [](uint32_t index) { return Fpga::RegAddrOf(index); };
     m_host->on_port_addr = [](int which) { return Fpga::PortAddr(which); };

@@ -1,14 +1,38 @@
 #include "sim/fpga/fpga.h"
 
+#include <algorithm>
+
+#include "sim/nand/nand_chip.h"
+
 namespace sim {
 
-Fpga::Fpga(uint16_t version, uint8_t revision) : m_ram(0x10000, 0) {
-    SetVersion(version, revision);
-    m_regs[6] = 0xF000;  // all four sockets active
-    RegBus::Get().Map(kBase, kSize, this);
+namespace {
+
+// Registers that hold fewer bits than their access width.
+uint32_t RegHoldMask(uint32_t idx) {
+    switch (idx) {
+    case 9: return 0xFFu;  // register 9 holds 8 bits
+    default: return 0xFFFFFFFFu;
+    }
 }
 
-Fpga::~Fpga() { RegBus::Get().Unmap(this); }
+bool ReadOnlyReg(uint32_t idx) { return idx == 12 || (idx >= 13 && idx <= 16); }
+
+}  // namespace
+
+Fpga::Fpga(uint16_t version, uint8_t revision)
+    : m_ram(kSize - kRamBase, 0), m_clk(DeviceClock()) {
+    SetVersion(version, revision);
+    m_regs[6] = 0xF000;  // all four sockets active
+    for (unsigned d = 0; d < 4; ++d) m_regs[13 + d] = 0xFFFF;
+    RegBus::Get().Map(kBase, kSize, this);
+    m_ctrl = new Controller(*this);
+}
+
+Fpga::~Fpga() {
+    delete m_ctrl;
+    RegBus::Get().Unmap(this);
+}
 
 RegAddr Fpga::PortAddr(int which) {
     switch (which) {
@@ -24,6 +48,24 @@ void Fpga::SetVersion(uint16_t version, uint8_t revision) {
     m_regs[12] = (uint32_t)version | ((uint32_t)revision << 24);
 }
 
+void Fpga::SetReg(uint32_t index, uint32_t v) {
+    m_regs[index] = v;
+    UpdateChipEnables();
+}
+
+uint32_t Fpga::SeqReg(uint32_t offset) const {
+    if (offset == kStreamBramAddr) return m_stream_bram_addr;
+    return m_seq[(offset - kSeqBase) / 4];
+}
+
+void Fpga::SetSeqReg(uint32_t offset, uint32_t v) {
+    if (offset == kStreamBramAddr)
+        m_stream_bram_addr = v;
+    else
+        m_seq[(offset - kSeqBase) / 4] = v;
+    if (offset == kExtPinLevels) UpdateChipEnables();
+}
+
 void Fpga::SetSocketActive(unsigned dut, bool on) {
     if (on)
         m_regs[6] |= (1u << (12 + dut));
@@ -31,35 +73,233 @@ void Fpga::SetSocketActive(unsigned dut, bool on) {
         m_regs[6] &= ~(1u << (12 + dut));
 }
 
+void Fpga::AttachChip(unsigned dut, NandChip* chip) {
+    m_chips[dut] = chip;
+    UpdateChipEnables();
+}
+
+void Fpga::SetControlPins(uint32_t cle_pin, uint32_t ale_pin) {
+    m_cle_bit = (cle_pin >= 0xA0 && cle_pin <= 0xBF) ? 1u << (cle_pin - 0xA0) : 0;
+    m_ale_bit = (ale_pin >= 0xA0 && ale_pin <= 0xBF) ? 1u << (ale_pin - 0xA0) : 0;
+}
+
+void Fpga::SetCePinLevel(uint32_t level) {
+    m_ce_pin_level = level;
+    UpdateChipEnables();
+}
+
+bool Fpga::ChipSelected(unsigned dut) const {
+    if (m_regs[26] & 0x10) return (m_regs[4] & (1u << dut)) == 0;
+    if ((m_regs[5] & 0x4000) && (m_regs[5] & 0x0004))
+        return (m_seq[(kExtPinLevels - kSeqBase) / 4] & (1u << (16 + dut))) == 0;
+    return m_ce_pin_level == 0;
+}
+
+void Fpga::UpdateChipEnables() {
+    for (unsigned d = 0; d < 4; ++d)
+        if (m_chips[d]) m_chips[d]->SetChipEnable(ChipSelected(d));
+}
+
+uint32_t Fpga::CleMask() const { return (m_regs[26] & 0x10) ? 0x10u : m_cle_bit; }
+uint32_t Fpga::AleMask() const { return (m_regs[26] & 0x10) ? 0x20u : m_ale_bit; }
+bool Fpga::CleLevel() const { return (m_regs[4] & CleMask()) != 0; }
+bool Fpga::AleLevel() const { return (m_regs[4] & AleMask()) != 0; }
+
+uint32_t Fpga::RamWord(uint32_t offset) const {
+    const uint8_t* p = &m_ram[offset - kRamBase];
+    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+}
+
+void Fpga::SetRamWord(uint32_t offset, uint32_t v) {
+    uint8_t* p = &m_ram[offset - kRamBase];
+    p[0] = (uint8_t)(v >> 24);
+    p[1] = (uint8_t)(v >> 16);
+    p[2] = (uint8_t)(v >> 8);
+    p[3] = (uint8_t)v;
+}
+
+void Fpga::SetStuckBits(uint32_t offset, uint32_t mask, uint32_t value) {
+    m_stuck[offset] = {mask, value & mask};
+}
+
+uint32_t Fpga::ApplyStuck(uint32_t off, int width, uint32_t v) const {
+    if (off >= kRamBase) {
+        // Page RAM: faults are per byte.
+        for (int i = 0; i < width; ++i) {
+            auto it = m_stuck.find(off + (uint32_t)i);
+            if (it == m_stuck.end()) continue;
+            int shift = 8 * (width - 1 - i);
+            uint32_t m = (it->second.first & 0xFF) << shift;
+            v = (v & ~m) | (((it->second.second & 0xFF) << shift) & m);
+        }
+        return v;
+    }
+    auto it = m_stuck.find(off);
+    if (it == m_stuck.end()) return v;
+    uint32_t m = it->second.first;
+    if (width == 2) m &= 0xFFFF;
+    return (v & ~m) | (it->second.second & m);
+}
+
+// ---------------------------------------------------------------- NAND bus
+
+void Fpga::PollBusy(unsigned mask) {
+    uint64_t now = m_clk.NowNs();
+    uint64_t latest = 0;
+    bool busy = false;
+    for (unsigned d = 0; d < 4; ++d) {
+        if (!(mask & (1u << d)) || !m_chips[d] || m_chips[d]->Ready()) continue;
+        busy = true;
+        latest = std::max(latest, m_chips[d]->BusyUntilNs());
+    }
+    if (busy) m_clk.AdvanceTo(std::min(now + kPollNs, latest));
+}
+
+uint16_t Fpga::Sample(unsigned d) {
+    NandChip* c = m_chips[d];
+    uint16_t v = c ? (uint16_t)(0xFF00u | c->ReadCycle()) : (uint16_t)0xFFFF;
+    m_regs[13 + d] = v;
+    return v;
+}
+
+void Fpga::GangWrite(uint16_t value) {
+    ++m_gang_writes;
+    m_clk.AdvanceNs(kCycleNs);
+    unsigned act = ActiveMask();
+    bool cle = CleLevel(), ale = AleLevel();
+    bool per_dut = (m_regs[7] & 0xFFFF) == 0xFFFF;
+    for (unsigned d = 0; d < 4; ++d) {
+        if (!(act & (1u << d)) || !m_chips[d]) continue;
+        uint8_t b = (uint8_t)(per_dut ? m_regs[d] : value);
+        m_chips[d]->WriteCycle(cle, ale, b);
+    }
+}
+
+uint16_t Fpga::GangRead() {
+    ++m_gang_reads;
+    unsigned act = ActiveMask();
+    PollBusy(act);
+    m_clk.AdvanceNs(kCycleNs);
+    bool per_dut = (m_regs[26] & 0x08) != 0;
+    uint16_t cmp = ApplyStuck(kCmpValue, 2, m_cmp_value) & 0xFFFF;
+    uint16_t keep = (uint16_t)~m_cmp_mask;
+    uint16_t m = 0;
+    for (unsigned d = 0; d < 4; ++d) {
+        if (!(act & (1u << d))) continue;
+        uint16_t v = Sample(d);
+        uint16_t exp = per_dut ? (uint16_t)m_regs[d] : cmp;
+        if ((v ^ exp) & keep) m |= (uint16_t)(1u << d);
+    }
+    return m;
+}
+
+void Fpga::SingleWrite(uint16_t value) {
+    ++m_single_cycles;
+    m_clk.AdvanceNs(kCycleNs);
+    unsigned d = (m_regs[6] >> 8) & 3;
+    if (m_chips[d]) m_chips[d]->WriteCycle(CleLevel(), AleLevel(), (uint8_t)value);
+}
+
+uint16_t Fpga::SingleRead() {
+    ++m_single_cycles;
+    unsigned d = (m_regs[6] >> 8) & 3;
+    PollBusy(1u << d);
+    m_clk.AdvanceNs(kCycleNs);
+    return Sample(d);
+}
+
+// ---------------------------------------------------------------- sequencer
+
+void Fpga::SeqControlWrite(uint32_t v) {
+    uint32_t& ctrl = m_seq[(kSmCtrl - kSeqBase) / 4];
+    if (v & 0x10000) {
+        // Reset: status, compare result and bit-error count back to zero.
+        v &= ~0xFFu;
+        m_seq[(kSmCompQ - kSeqBase) / 4] = 0;
+        m_seq[(kSmBitErr - kSeqBase) / 4] = 0;
+    }
+    if ((v & ~ctrl) & 0x700) throw SimFault("fpga: sequencer start is not modelled");
+    // Status bits are the sequencer's; a write keeps them.
+    ctrl = (v & ~0xFFu) | (ctrl & 0xFFu & ((v & 0x10000) ? 0u : 0xFFu));
+}
+
+// ---------------------------------------------------------------- bus access
+
 uint32_t Fpga::Read(uint32_t off, int width) {
-    if (off == kScopePin) return m_scope;
-    if (off >= kRegBase && off < kRegBase + 4 * kNumRegs && (off & 3) == 0) {
-        uint32_t v = m_regs[(off - kRegBase) / 4];
-        return width == 2 ? (v & 0xFFFF) : v;
+    uint32_t v;
+    if (off >= kRamBase) {
+        const uint8_t* p = &m_ram[off - kRamBase];
+        v = width == 2 ? (uint32_t)((p[0] << 8) | p[1])
+                       : ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+    } else if (off == kGangPort) {
+        return GangRead();
+    } else if (off == kSinglePort) {
+        return SingleRead();
+    } else if (off >= kRegBase && off < kRegBase + 4 * kNumRegs) {
+        if (off & 3) return 0;
+        v = m_regs[(off - kRegBase) / 4];
+        if (width == 2) v &= 0xFFFF;
+    } else if (off >= kSeqBase && off < kSeqEnd) {
+        v = m_seq[(off - kSeqBase) / 4];
+        if (width == 2) v &= 0xFFFF;
+    } else if (off == kStreamBramAddr) {
+        v = m_stream_bram_addr;
+    } else if (off == kCmpValue) {
+        v = m_cmp_value;
+    } else if (off == kCmpMask) {
+        v = m_cmp_mask;
+    } else if (off == kScopePin) {
+        v = m_scope;
+    } else {
+        return 0;
     }
-    if (off == kCmpValue) return m_cmp_value;
-    if (off == kCmpMask) return m_cmp_mask;
-    if (off == kGangPort || off == kSinglePort) return 0;
-    if (off >= 0x10000 && off - 0x10000 + (uint32_t)width <= m_ram.size()) {
-        const uint8_t* p = &m_ram[off - 0x10000];
-        return width == 2 ? (uint32_t)((p[0] << 8) | p[1])
-                          : ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
-    }
-    return 0;
+    return m_stuck.empty() ? v : ApplyStuck(off, width, v);
 }
 
 void Fpga::Write(uint32_t off, int width, uint32_t value) {
-    if (off == kScopePin) {
-        m_scope = (uint16_t)value;
+    if (off >= kRamBase) {
+        uint8_t* p = &m_ram[off - kRamBase];
+        if (width == 2) {
+            p[0] = (uint8_t)(value >> 8);
+            p[1] = (uint8_t)value;
+        } else {
+            p[0] = (uint8_t)(value >> 24);
+            p[1] = (uint8_t)(value >> 16);
+            p[2] = (uint8_t)(value >> 8);
+            p[3] = (uint8_t)value;
+        }
         return;
     }
-    if (off >= kRegBase && off < kRegBase + 4 * kNumRegs && (off & 3) == 0) {
+    if (off == kGangPort) {
+        GangWrite((uint16_t)value);
+        return;
+    }
+    if (off == kSinglePort) {
+        SingleWrite((uint16_t)value);
+        return;
+    }
+    if (off >= kRegBase && off < kRegBase + 4 * kNumRegs) {
+        if (off & 3) return;
         uint32_t idx = (off - kRegBase) / 4;
-        if (idx == 12) return;  // version word is read-only
-        if (width == 2)
-            m_regs[idx] = (m_regs[idx] & 0xFFFF0000u) | (value & 0xFFFF);
-        else
-            m_regs[idx] = value;
+        if (ReadOnlyReg(idx)) return;
+        uint32_t v = width == 2 ? (m_regs[idx] & 0xFFFF0000u) | (value & 0xFFFF) : value;
+        m_regs[idx] = v & RegHoldMask(idx);
+        if (idx == 4 || idx == 5 || idx == 26) UpdateChipEnables();
+        return;
+    }
+    if (off >= kSeqBase && off < kSeqEnd) {
+        uint32_t& r = m_seq[(off - kSeqBase) / 4];
+        uint32_t v = width == 2 ? (r & 0xFFFF0000u) | (value & 0xFFFF) : value;
+        if (off == kSmCtrl) {
+            SeqControlWrite(v);
+            return;
+        }
+        r = v;
+        if (off == kExtPinLevels) UpdateChipEnables();
+        return;
+    }
+    if (off == kStreamBramAddr) {
+        m_stream_bram_addr = value;
         return;
     }
     if (off == kCmpValue) {
@@ -70,18 +310,59 @@ void Fpga::Write(uint32_t off, int width, uint32_t value) {
         m_cmp_mask = (uint16_t)value;
         return;
     }
-    if (off >= 0x10000 && off - 0x10000 + (uint32_t)width <= m_ram.size()) {
-        uint8_t* p = &m_ram[off - 0x10000];
-        if (width == 2) {
-            p[0] = (uint8_t)(value >> 8);
-            p[1] = (uint8_t)value;
-        } else {
-            p[0] = (uint8_t)(value >> 24);
-            p[1] = (uint8_t)(value >> 16);
-            p[2] = (uint8_t)(value >> 8);
-            p[3] = (uint8_t)value;
-        }
+    if (off == kScopePin) {
+        m_scope = (uint16_t)value;
+        return;
     }
+}
+
+// ---------------------------------------------------------------- controller
+
+Controller::Controller(Fpga& fpga) : m_fpga(fpga), m_timer(*this) {
+    RegBus::Get().Map(kBase, kSize, this);
+    RegBus::Get().Map(kTimerAddr, 4, &m_timer);
+}
+
+Controller::~Controller() {
+    RegBus::Get().Unmap(&m_timer);
+    RegBus::Get().Unmap(this);
+}
+
+uint16_t Controller::Timer() const {
+    if (m_timer_stuck) return m_stuck_value;
+    return (uint16_t)(DeviceClock().NowUs() & 0xFFFF);
+}
+
+void Controller::SetTimerStuck(bool stuck) {
+    if (stuck && !m_timer_stuck) m_stuck_value = Timer();
+    m_timer_stuck = stuck;
+}
+
+// A read of either width returns the counter (a 32-bit read in its low half).
+uint32_t Controller::TimerDev::Read(uint32_t, int) {
+    DeviceClock().AdvanceNs(kTimerReadNs);
+    return m_c.Timer();
+}
+
+uint32_t Controller::Read(uint32_t off, int width) {
+    if (off >= kRegFirst && off <= kRegLast && (off & 3) == 0) {
+        uint32_t v = m_regs[(off - kRegFirst) / 4];
+        return width == 2 ? (v & 0xFFFF) : v;
+    }
+    if (off >= kWindow && off < kWindow + Fpga::kQsBramSize) {
+        uint32_t a = Fpga::kQsBram + (off - kWindow);
+        return width == 2 ? (m_fpga.RamWord(a) >> 16) : m_fpga.RamWord(a);
+    }
+    throw SimFault("controller: read of unmapped address");
+}
+
+void Controller::Write(uint32_t off, int width, uint32_t value) {
+    if (off >= kRegFirst && off <= kRegLast && (off & 3) == 0) {
+        uint32_t& r = m_regs[(off - kRegFirst) / 4];
+        r = width == 2 ? (r & 0xFFFF0000u) | (value & 0xFFFF) : value;
+        return;
+    }
+    throw SimFault("controller: write to unmapped address");
 }
 
 }  // namespace sim

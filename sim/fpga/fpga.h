@@ -1,18 +1,61 @@
 // Simulated programmer FPGA: registers by index, the socket control and mode
-// registers, the version word, the data ports and page RAMs. The NAND side
-// (control lines, gang port cycles to the chips, compares) lives here too.
+// registers, the version word, the data ports, the page RAMs and the NAND
+// side (control lines, gang and single port cycles to the chips, hardware
+// compares, per-DUT data and read-back registers).
+//
+// Address map (B = kBase; all accesses big-endian, a register is accessed at
+// its own address with its own width):
+//   B + 0x000C          scope pin register (u16)
+//   B + 0x0080..0x00FF  sequencer registers (control B + 0x80, count 0x84,
+//                       start address 0x88, compare result 0x8C, switch
+//                       registers 0x90/0x94/0x98, pin function 0xA0, bit-error
+//                       count 0xA4, ext-pin levels 0xA8, busy wait 0xAC,
+//                       streaming offset 0xB0)
+//   B + 0x0100 + 4 i    FPGA register i (0..31)
+//   B + 0x0250          stream page-RAM address register
+//   B + 0x0300          gang port: a write is one WE strobe on every active
+//                       socket, a read one RE strobe returning the mismatch mask
+//   B + 0x0304          single port: one cycle on the selected socket only
+//   B + 0x0308/0x030C   compare value / compare mask (mask bit set = bit ignored)
+//   B + 0x0400          auxiliary base
+//   B + 0x10000         page RAM (8 KiB), B + 0x12000 page buffer 2 (address
+//                       slots), B + 0x14000 second page RAM (8 KiB),
+//                       B + 0x16000 bit-error record table (255 x u32),
+//                       B + 0x18000 Flux-Stride page RAM (0x4800 bytes; its
+//                       second half from B + 0x1A400)
+//
+// The data bus has pull-ups: data lines nothing drives read 1. An 8-bit chip
+// drives bits 0..7 only, so bits 8..15 of its read-back read 1; an empty or
+// unpowered socket (and a socket whose CE is high) reads 0xFFFF, so it fails
+// any compare against a value with a 0 bit in a compared position (an ID
+// compare in particular).
+//
+// Chip enable of DUT d: in legacy NAND mode (register 26 bit 0x10) register 4
+// bit d (set = high); with DUT-specific pins enabled (register 5 bits 0x4000
+// and 0x0004) bit 16 + d of the ext-pin level register; otherwise the level the
+// host last set on the CE pin (pin 8, through on_pin_level), high at start.
+//
+// CLE and ALE: the register 4 bits of the adapter's CLE and ALE pins
+// (bit pin - 0xA0; default pins 0xBD and 0xBC); in legacy mode bits 0x10 and 0x20.
+//
+// Timing: every gang or single port cycle advances the device clock by 25 ns.
+// A port read while a chip of the cycle is busy first advances the clock to
+// min(now + 1 us, the latest busy end of those chips): the engine's poll loop.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "sim/clock.h"
 #include "sim/regbus.h"
 #include "types.h"
 
 namespace sim {
 
 class NandChip;
+class Controller;
 
 class Fpga : public RegDevice {
 public:
@@ -20,42 +63,187 @@ public:
     static constexpr uint32_t kBase = 0xFA400000u;
     static constexpr uint32_t kSize = 0x20000u;
     static constexpr uint32_t kScopePin = 0x000C;
+    static constexpr uint32_t kSeqBase = 0x0080;  // sequencer registers 0x80..0xFF
+    static constexpr uint32_t kSeqEnd = 0x0100;
     static constexpr uint32_t kRegBase = 0x0100;  // register i at kRegBase + 4 i
     static constexpr uint32_t kNumRegs = 32;
+    static constexpr uint32_t kStreamBramAddr = 0x0250;
     static constexpr uint32_t kGangPort = 0x0300;
     static constexpr uint32_t kSinglePort = 0x0304;
     static constexpr uint32_t kCmpValue = 0x0308;
     static constexpr uint32_t kCmpMask = 0x030C;
     static constexpr uint32_t kAuxBase = 0x0400;
 
+    // Sequencer registers (offsets from B).
+    static constexpr uint32_t kSmCtrl = 0x80;
+    static constexpr uint32_t kSmCount = 0x84;
+    static constexpr uint32_t kSmStartAddr = 0x88;
+    static constexpr uint32_t kSmCompQ = 0x8C;
+    static constexpr uint32_t kSmSwitch1 = 0x90;
+    static constexpr uint32_t kSmSwitch2 = 0x94;
+    static constexpr uint32_t kSmSwitch3 = 0x98;
+    static constexpr uint32_t kSmPinFunc = 0xA0;
+    static constexpr uint32_t kSmBitErr = 0xA4;
+    static constexpr uint32_t kExtPinLevels = 0xA8;
+    static constexpr uint32_t kSmBusyWait = 0xAC;
+    static constexpr uint32_t kSmStreamOfs = 0xB0;
+
+    // Page RAMs and tables (offsets from B).
+    static constexpr uint32_t kRamBase = 0x10000;
+    static constexpr uint32_t kBram = 0x10000;
+    static constexpr uint32_t kPageBuf2 = 0x12000;
+    static constexpr uint32_t kBram3 = 0x14000;
+    static constexpr uint32_t kBitErrTable = 0x16000;
+    static constexpr uint32_t kQsBram = 0x18000;
+    static constexpr uint32_t kQsBram2 = 0x1A400;
+    static constexpr uint32_t kQsBramSize = 0x4800;
+    static constexpr uint32_t kBitErrRecords = 255;
+
+    static constexpr uint64_t kCycleNs = 25;
+    static constexpr uint64_t kPollNs = 1000;
+
     Fpga(uint16_t version = 0xF116, uint8_t revision = 5);
     ~Fpga() override;
+    Fpga(const Fpga&) = delete;
+    Fpga& operator=(const Fpga&) = delete;
 
     static RegAddr RegAddrOf(uint32_t index) { return kBase + kRegBase + 4 * index; }
     static RegAddr PortAddr(int which);  // 0 single, 1 gang, 2 cmp value, 3 cmp mask, 4 aux
 
     void SetVersion(uint16_t version, uint8_t revision);
+    uint16_t Version() const { return (uint16_t)m_regs[12]; }
+    uint8_t Revision() const { return (uint8_t)(m_regs[12] >> 24); }
     uint32_t Reg(uint32_t index) const { return m_regs[index]; }
-    void SetReg(uint32_t index, uint32_t v) { m_regs[index] = v; }
+    void SetReg(uint32_t index, uint32_t v);
     uint16_t ScopePin() const { return m_scope; }
+    uint16_t CompareValue() const { return m_cmp_value; }
+    uint16_t CompareMask() const { return m_cmp_mask; }
+    // Sequencer-area register (offset kSeqBase..kSeqEnd) and 0x250 as stored.
+    uint32_t SeqReg(uint32_t offset) const;
+    void SetSeqReg(uint32_t offset, uint32_t v);
 
     // Socket control (register 6): the host enables and disables sockets.
     void SetSocketActive(unsigned dut, bool on);
     uint16_t ActiveMask() const { return (uint16_t)((m_regs[6] >> 12) & 0xF); }
 
     // Chips in the sockets (null: empty socket).
-    void AttachChip(unsigned dut, NandChip* chip) { m_chips[dut] = chip; }
+    void AttachChip(unsigned dut, NandChip* chip);
     NandChip* Chip(unsigned dut) const { return m_chips[dut]; }
+
+    // ---- NAND lines ----
+    // Adapter wiring: the pins (0xA0..0xBF) that reach the chips' CLE and ALE.
+    void SetControlPins(uint32_t cle_pin, uint32_t ale_pin);
+    // Level of the host's CE pin (pin 8) on every socket.
+    void SetCePinLevel(uint32_t level);
+    uint32_t CePinLevel() const { return m_ce_pin_level; }
+    // CE of DUT d as the FPGA drives it (true = low, selected).
+    bool ChipSelected(unsigned dut) const;
+    bool CleLevel() const;
+    bool AleLevel() const;
+    // Read-back register of DUT d (registers 13..16).
+    uint16_t ReadBack(unsigned dut) const { return (uint16_t)m_regs[13 + dut]; }
+
+    // ---- page RAM and tables, as the FPGA holds them ----
+    uint8_t RamByte(uint32_t offset) const { return m_ram[offset - kRamBase]; }
+    void SetRamByte(uint32_t offset, uint8_t v) { m_ram[offset - kRamBase] = v; }
+    uint32_t RamWord(uint32_t offset) const;  // big-endian u32
+    void SetRamWord(uint32_t offset, uint32_t v);
+    void SetBitErrRecord(unsigned k, uint32_t rec) { SetRamWord(kBitErrTable + 4 * k, rec); }
+    void SetBitErrCount(uint32_t v) { m_seq[(kSmBitErr - kSeqBase) / 4] = v; }
+
+    // ---- faults ----
+    // Bits `mask` of the cell at `offset` (a register's or port's offset, or a
+    // page-RAM byte) do not hold what is written: they read as `value`.
+    void SetStuckBits(uint32_t offset, uint32_t mask, uint32_t value);
+    void ClearFaults() { m_stuck.clear(); }
+
+    // ---- counters ----
+    uint64_t GangWrites() const { return m_gang_writes; }
+    uint64_t GangReads() const { return m_gang_reads; }
+    uint64_t SingleCycles() const { return m_single_cycles; }
+
+    // The controller's stream loader and timer, mapped beside the FPGA.
+    Controller& controller() { return *m_ctrl; }
 
     uint32_t Read(uint32_t offset, int width) override;
     void Write(uint32_t offset, int width, uint32_t value) override;
 
 private:
+    void SeqControlWrite(uint32_t v);
+    uint32_t ApplyStuck(uint32_t offset, int width, uint32_t v) const;
+    void UpdateChipEnables();
+    void GangWrite(uint16_t value);
+    uint16_t GangRead();
+    void SingleWrite(uint16_t value);
+    uint16_t SingleRead();
+    void PollBusy(unsigned mask);
+    uint16_t Sample(unsigned dut);
+    uint32_t CleMask() const;
+    uint32_t AleMask() const;
+
     std::array<uint32_t, kNumRegs> m_regs{};
+    std::array<uint32_t, (kSeqEnd - kSeqBase) / 4> m_seq{};
+    uint32_t m_stream_bram_addr = 0;
     uint16_t m_scope = 0;
     uint16_t m_cmp_value = 0, m_cmp_mask = 0;
     std::array<NandChip*, 4> m_chips{};
     std::vector<uint8_t> m_ram;  // page RAMs and tables from B + 0x10000
+    uint32_t m_cle_bit = 1u << (0xBD - 0xA0);
+    uint32_t m_ale_bit = 1u << (0xBC - 0xA0);
+    uint32_t m_ce_pin_level = 1;
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> m_stuck;  // offset -> (mask, value)
+    uint64_t m_gang_writes = 0, m_gang_reads = 0, m_single_cycles = 0;
+    Controller* m_ctrl = nullptr;
+    Clock& m_clk;
+};
+
+// The controller's side of a Flux-Stride system: the stream loader's
+// registers at 0xFA800218..0xFA80024C, the window on the Flux-Stride page RAM
+// at 0xFA824000, and the 16-bit free-running timer at 0xFA20099C.
+class Controller : public RegDevice {
+public:
+    static constexpr uint32_t kBase = 0xFA800000u;
+    static constexpr uint32_t kSize = 0x28800u;
+    static constexpr uint32_t kStreamCtrl = 0x218;
+    static constexpr uint32_t kLen1 = 0x228;
+    static constexpr uint32_t kLen2 = 0x240;
+    static constexpr uint32_t kRegFirst = 0x218;
+    static constexpr uint32_t kRegLast = 0x24C;
+    static constexpr uint32_t kWindow = 0x24000;
+    static constexpr uint32_t kTimerAddr = 0xFA20099Cu;
+    // Timer: one tick per microsecond of device time; a read costs 100 ns.
+    static constexpr uint64_t kTimerReadNs = 100;
+
+    explicit Controller(Fpga& fpga);
+    ~Controller() override;
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    uint32_t Reg(uint32_t offset) const { return m_regs[(offset - kRegFirst) / 4]; }
+    void SetReg(uint32_t offset, uint32_t v) { m_regs[(offset - kRegFirst) / 4] = v; }
+    uint16_t Timer() const;
+    // The timer stops counting (a fault).
+    void SetTimerStuck(bool stuck);
+
+    uint32_t Read(uint32_t offset, int width) override;
+    void Write(uint32_t offset, int width, uint32_t value) override;
+
+private:
+    class TimerDev : public RegDevice {
+    public:
+        explicit TimerDev(Controller& c) : m_c(c) {}
+        uint32_t Read(uint32_t offset, int width) override;
+        void Write(uint32_t, int, uint32_t) override {}
+
+    private:
+        Controller& m_c;
+    };
+
+    Fpga& m_fpga;
+    std::array<uint32_t, (kRegLast - kRegFirst) / 4 + 1> m_regs{};
+    bool m_timer_stuck = false;
+    uint16_t m_stuck_value = 0;
+    TimerDev m_timer;
 };
 
 }  // namespace sim
