@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "nandjob/cli.h"
@@ -369,6 +372,205 @@ TEST(Cli, UsageAndSchemes) {
     EXPECT_EQ(text.rfind("0\tNone\n1\tSkip Bad Blocks\n", 0), 0u) << text;
     auto list = nandjob::RegisteredSchemes();
     EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const nandjob::SchemeInfo& s) { return s.ok && s.id == 6; }));
+}
+
+// ------------------------------------------------------------------ the host's side of a job
+
+// An algorithm that records what the host asks of it, walks its windows as
+// the engine does (one abort poll and one selection question per block) and
+// answers as told.
+class FakeAlg : public FlashAlg64 {
+public:
+    FakeAlg() : FlashAlg64(nullptr, nullptr, nullptr, AlgorithmTypes::ALGO_TYPE_STDNAND) {}
+    struct Call {
+        std::string name;
+        uint32_t cur_op;
+        ImagePageInfo w;
+    };
+    std::vector<Call> calls;
+    std::map<std::string, int> answer;   // "Program#2": result of the second Program
+    std::string raise_in;                // "Verify#1": raise error 553 there
+    FlashProgAPI* api = nullptr;
+    std::function<void(const std::string&, ImagePageInfo*)> on_call;
+
+    void ProgApiPtrSet(ProgAPI* a) override { api = static_cast<FlashProgAPI*>(a); }
+    int Initialize() override { return Do("Initialize", nullptr); }
+    int PowerUp() override { return Do("PowerUp", nullptr); }
+    int IDCheck() override { return Do("IDCheck", nullptr); }
+    int Erase() override { return Do("Erase", nullptr); }
+    int BlankCheck() override { return Do("BlankCheck", nullptr); }
+    int Program(ImagePageInfo& w) override { return Do("Program", &w); }
+    int Verify(ImagePageInfo& w) override { return Do("Verify", &w); }
+    int Read(ImagePageInfo& w) override { return Do("Read", &w); }
+    int PowerDown() override { return Do("PowerDown", nullptr); }
+
+private:
+    int Do(const std::string& name, ImagePageInfo* w) {
+        Call c{name, *api->CurrentOpGet(), w ? *w : ImagePageInfo{}};
+        calls.push_back(c);
+        int n = 0;
+        for (const auto& k : calls) n += k.name == name;
+        const std::string tag = name + "#" + std::to_string(n);
+        if (w) {
+            api->AbortRequested();
+            for (uint32_t b = w->first_block; b < w->first_block + w->num_blocks; ++b) {
+                api->AbortRequested();
+                api->BlockSelectedGet(1, b);
+            }
+        }
+        if (on_call) on_call(tag, w);
+        if (tag == raise_in) api->ErrorRaise(553, 1, "..\\fake", "fake failure");
+        auto it = answer.find(tag);
+        return it == answer.end() ? 0 : it->second;
+    }
+};
+
+class Recorder : public nandjob::ProgressSink {
+public:
+    struct Bar {
+        std::string label;
+        uint32_t total, last = 0;
+        bool ended = false;
+    };
+    std::vector<Bar> bars;
+    void Begin(const std::string& label, uint32_t total) override { bars.push_back({label, total}); }
+    void Update(uint32_t done) override {
+        EXPECT_GE(done, bars.back().last);
+        bars.back().last = done;
+    }
+    void End(const nandjob::OpRecord&) override { bars.back().ended = true; }
+};
+
+json SmallJob(json extra = json::object()) {
+    json j = {{"image", {{"generate", {{"blocks", 7}}}}}, {"window_blocks", 3}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) j[it.key()] = *it;
+    return j;
+}
+
+std::vector<std::string> Names(const nandjob::JobResult& r) {
+    std::vector<std::string> v;
+    for (const auto& o : r.ops) v.push_back(o.name);
+    return v;
+}
+
+TEST(HostSide, CallOrderWindowsAndCurrentOperation) {
+    JobRunner runner(nandjob::ParseJob(SmallJob({{"operations", {"erase", "blank_check", "program", "verify", "read"}}}), ""));
+    FakeAlg fake;
+    fake.on_call = [&](const std::string& tag, ImagePageInfo* w) {
+        if (tag.rfind("Read#", 0) == 0) std::memset(w->beg_data_p, 0x5A, (size_t)(w->end_data_p - w->beg_data_p + 1));
+    };
+    runner.UseAlgorithm(&fake);
+    Recorder rec;
+    const auto& r = runner.Run(&rec);
+    EXPECT_EQ(r.exit_status, nandjob::kExitPassed);
+    const std::vector<std::string> expect = {"Initialize", "PowerUp", "IDCheck", "Erase", "BlankCheck", "Program",
+                                             "Program",    "Program", "Verify",  "Verify", "Verify",   "Read",
+                                             "Read",       "Read",    "PowerDown"};
+    EXPECT_EQ(Names(r), expect);
+    ASSERT_EQ(fake.calls.size(), expect.size());
+    const std::vector<uint32_t> cur = {2, 1, 3, 3, 3, 10, 10, 10, 6, 6, 6};
+    for (size_t i = 0; i < cur.size(); ++i) EXPECT_EQ(fake.calls[3 + i].cur_op, cur[i]) << fake.calls[3 + i].name;
+    const uint8_t* img = runner.image().data();
+    const size_t bb = kGeo.BlockBytes();
+    for (size_t i = 0; i < 9; ++i) {
+        const ImagePageInfo& w = fake.calls[5 + i].w;
+        const uint32_t first = 3 * (uint32_t)(i % 3);
+        EXPECT_EQ(w.first_block, first);
+        EXPECT_EQ(w.num_blocks, first == 6 ? 1u : 3u);
+        EXPECT_EQ(w.beg_data_offset_lo, first * bb);
+        if (i < 6)
+            EXPECT_EQ(w.beg_data_p, img + first * bb);  // program and verify: the host's image
+        else
+            EXPECT_NE(w.beg_data_p, img + first * bb);  // read: a buffer of its own
+    }
+    EXPECT_EQ(r.ops[5].first_block, 0u);
+    EXPECT_EQ(r.ops[7].first_block, 6u);
+    EXPECT_EQ(r.ops[7].num_blocks, 1u);
+    // One progress bar per call, windows counted block by block.
+    ASSERT_EQ(rec.bars.size(), expect.size());
+    EXPECT_EQ(rec.bars[5].label, "Program 0..2");
+    EXPECT_EQ(rec.bars[7].label, "Program 6..6");
+    for (size_t i = 5; i < 14; ++i) EXPECT_EQ(rec.bars[i].last, rec.bars[i].total) << rec.bars[i].label;
+    for (const auto& b : rec.bars) EXPECT_TRUE(b.ended) << b.label;
+    // What Read put into its windows is read.bin.
+    std::string dir = TempDir("out");
+    runner.WriteOutputs(dir);
+    auto rb = ReadFile(dir + "/read.bin");
+    ASSERT_EQ(rb.size(), 7 * bb);
+    EXPECT_TRUE(std::all_of(rb.begin(), rb.end(), [](uint8_t v) { return v == 0x5A; }));
+}
+
+TEST(HostSide, VerifyWithoutProgramIsOperation13) {
+    JobRunner runner(nandjob::ParseJob(SmallJob({{"operations", {"verify"}}, {"window_blocks", 7}}), ""));
+    FakeAlg fake;
+    runner.UseAlgorithm(&fake);
+    runner.Run();
+    ASSERT_EQ(fake.calls.size(), 5u);
+    EXPECT_EQ(fake.calls[3].name, "Verify");
+    EXPECT_EQ(fake.calls[3].cur_op, nandjob::kCurOpVerify);
+}
+
+TEST(HostSide, SocketFailReportFailsThatSocketOnly) {
+    std::string dir = TempDir("out");
+    JobRunner runner(nandjob::ParseJob(SmallJob({{"sockets", {{"4", {{"present", false}}}}}}), ""));
+    FakeAlg fake;
+    fake.on_call = [&](const std::string& tag, ImagePageInfo*) {
+        if (tag == "Program#2") fake.api->SocketFailReport(AlgorithmTypes::PROGRAM, 0x2, (4u << 12) | 9u, 0xC0);
+        if (tag == "Verify#2") fake.api->SocketFailReport(AlgorithmTypes::VERIFY, 0x2, (4u << 12) | 9u, 0);
+    };
+    runner.UseAlgorithm(&fake);
+    const auto& r = runner.Run();
+    EXPECT_EQ(r.exit_status, nandjob::kExitSocketFailed);
+    EXPECT_TRUE(r.stopped.empty()) << "a failing socket does not stop the job";
+    EXPECT_TRUE(r.sockets[0].passed);
+    EXPECT_TRUE(r.sockets[1].passed);
+    EXPECT_FALSE(r.sockets[2].passed);
+    EXPECT_FALSE(r.sockets[3].passed);
+    EXPECT_FALSE(r.sockets[3].in_job);
+    runner.WriteOutputs(dir);
+    json s3 = json::parse(ReadText(dir + "/socket3.json"));
+    EXPECT_EQ(s3["passed"], false);
+    EXPECT_EQ(s3["fail"], json::parse(R"([{"op":3,"address":16393,"block":4,"page":9},
+                                          {"op":5,"address":16393,"block":4,"page":9}])"));
+    EXPECT_EQ(json::parse(ReadText(dir + "/socket1.json"))["fail"], json::array());
+    EXPECT_FALSE(fs::exists(dir + "/socket4.json"));
+    json res = json::parse(ReadText(dir + "/result.json"));
+    EXPECT_EQ(res["socket_fail_reports"][0]["sockets"], json({3}));
+    EXPECT_EQ(res["socket_fail_reports"][0]["data"], 0xC0);
+    EXPECT_EQ(res["sockets"][1]["passed"], true);
+    EXPECT_EQ(res["sockets"][2]["passed"], false);
+}
+
+TEST(HostSide, ResultOtherThanZeroEndsTheSequence) {
+    JobRunner runner(nandjob::ParseJob(SmallJob(), ""));
+    FakeAlg fake;
+    fake.answer["Program#2"] = 6;
+    runner.UseAlgorithm(&fake);
+    const auto& r = runner.Run();
+    EXPECT_EQ(Names(r), (std::vector<std::string>{"Initialize", "PowerUp", "IDCheck", "Erase", "Program", "Program",
+                                                  "PowerDown"}));
+    EXPECT_EQ(r.exit_status, nandjob::kExitSocketFailed);
+    EXPECT_EQ(r.stopped, "Program answered 6");
+    EXPECT_EQ(r.ops[5].result, 6);
+}
+
+TEST(HostSide, RaisedErrorIsRecordedAndPowerDownFollows) {
+    JobRunner runner(nandjob::ParseJob(SmallJob(), ""));
+    FakeAlg fake;
+    fake.raise_in = "Verify#1";
+    runner.UseAlgorithm(&fake);
+    const auto& r = runner.Run();
+    EXPECT_EQ(Names(r), (std::vector<std::string>{"Initialize", "PowerUp", "IDCheck", "Erase", "Program", "Program",
+                                                  "Program", "Verify", "PowerDown"}));
+    EXPECT_EQ(r.exit_status, nandjob::kExitNotRun);
+    const nandjob::OpRecord* e = r.FirstRaised();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->name, "Verify");
+    EXPECT_EQ(e->error.code, 553u);
+    EXPECT_EQ(e->error.file, "..\\fake");
+    EXPECT_EQ(e->error.message, "fake failure");
+    EXPECT_TRUE(r.destroyed);
+    for (const auto& s : r.sockets) EXPECT_FALSE(s.passed);
 }
 
 // ------------------------------------------------------------------ whole jobs (need the engine)

@@ -267,6 +267,10 @@ const JobResult& JobRunner::Run(ProgressSink* progress) {
         res.stopped = "the load module did not answer signal 3";
     } else {
         FlashAlg64* a = FlashAlg64::FromRoot(alg);
+        if (m_alg_override) {
+            a = m_alg_override;
+            a->ProgApiPtrSet(m_proxy.get());
+        }
         bool go = true;
         bool programmed = false;
         auto record = [&](OpRecord r) {

@@ -106,6 +106,11 @@ public:
 
     // Runs the job once.
     const JobResult& Run(ProgressSink* progress = nullptr);
+
+    // For tests of the runner itself: the host's calls go to `alg` (which
+    // gets the host interface through ProgApiPtrSet) instead of the module's
+    // algorithm; signals 3 and 4 still go to the module. Call before Run.
+    void UseAlgorithm(FlashAlg64* alg) { m_alg_override = alg; }
     const JobResult& result() const { return m_result; }
 
     // The programmer (chips, host) as the job left it.
@@ -136,6 +141,7 @@ private:
     std::unique_ptr<HostProxy> m_proxy;
     JobResult m_result;
     bool m_ran = false;
+    FlashAlg64* m_alg_override = nullptr;
 };
 
 // JSON texts of the outputs (what WriteOutputs writes).
