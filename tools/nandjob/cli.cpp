@@ -46,7 +46,11 @@ int RunJobFile(const std::string& job_file, const std::string& out_dir, bool qui
             if (!o.ok()) std::fprintf(err, "nandjob: %s: %s\n", o.name.c_str(), Outcome(o).c_str());
         if (r.EngineNotReady())
             std::fprintf(err, "nandjob: the algorithm does not support PowerUp yet: the job could not run\n");
+        if (r.handed_over && !r.destroyed) std::fprintf(err, "nandjob: the load module did not answer signal 4\n");
         for (const auto& m : r.memory_faults) std::fprintf(err, "nandjob: host memory: %s\n", m.c_str());
+        if (r.live_buffers_after)
+            std::fprintf(err, "nandjob: host memory: %zu buffers were not given back by the end of the job\n",
+                         r.live_buffers_after);
         if (!quiet) {
             std::fprintf(out, "%s", SummaryTable(r).c_str());
             if (!r.stopped.empty()) std::fprintf(out, "job stopped: %s\n", r.stopped.c_str());
