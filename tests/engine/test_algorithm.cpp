@@ -36,7 +36,7 @@ TEST_F(Algorithm, UnsupportedOperationsRaise33) {
         {"EraseBlock", [&] { return fa->EraseBlock(0); }},
         {"ProgramBlock", [&] { return fa->ProgramBlock(0); }},
         {"ProtectBlock", [&] { return fa->ProtectBlock(0); }},
-        {"VerifySecProt", [&] { return a64->VerifySecProt(); }},
+        {"ReadSecProt of the base", [&] { return a64->FlashAlg64::ReadSecProt(); }},
     };
     for (auto& op : ops) {
         auto r = prog.Call(op.name, op.f);
@@ -95,16 +95,26 @@ TEST_F(Algorithm, RootPowerUpSwitchesTheThreeSupplies) {
 // On the 32-bit build the aligned buffer holds the algorithm object and the
 // FPGA interface object with room for the largest scheme object.
 TEST_F(Algorithm, AlignedBufferRoomForTheLargestScheme) {
-    u32 used = LM_Phapi::AlignedBufUsed();
-    EXPECT_GT(used, 0u);
     if (sizeof(void*) == 4) {
         EXPECT_EQ(LM_ALIGNED_BUF_SIZE, 14336u);
     }
-    void* fpga = LM_Phapi::AlignedBufGet(256);  // stands in until the interface object exists
-    ASSERT_NE(fpga, nullptr);
-    EXPECT_NE(LM_Phapi::AlignedBufGet(13508), nullptr);
-    LM_Phapi::AlignedBufFree(nullptr);
-    LM_Phapi::AlignedBufFree(nullptr);
+    prog.host().SetSetting("Bad block handling type", 0);
+    auto r = prog.Call("Initialize", [&] { return alg->Initialize(); });
+    ASSERT_TRUE(r.ok()) << r.error.message;
+    // The algorithm, the FPGA interface object and the scheme are placed.
+    ASSERT_EQ(LM_Phapi::AlignedBufLiveCount(), 3);
+    const u32 with_scheme = LM_Phapi::AlignedBufUsed();
+    LM_Phapi::AlignedBufFree(nullptr);  // the scheme's block, for the moment
+    const u32 engine = LM_Phapi::AlignedBufUsed();
+    if (sizeof(void*) == 4) {
+        EXPECT_LE(engine, 14336u - 13508u);
+    }
+    void* largest = LM_Phapi::AlignedBufGet(13508);
+    EXPECT_NE(largest, nullptr);
+    LM_Phapi::AlignedBufFree(largest);
+    // The scheme's block again, at the same place.
+    EXPECT_NE(LM_Phapi::AlignedBufGet(with_scheme - engine), nullptr);
+    EXPECT_EQ(LM_Phapi::AlignedBufUsed(), with_scheme);
 }
 
 }  // namespace
