@@ -579,6 +579,7 @@ class WholeJob : public ::testing::Test {
 protected:
     // Runs the job; skips the test while the algorithm has no PowerUp.
     const nandjob::JobResult& Run(const json& j) {
+        runner.reset();  // one simulated programmer at a time
         runner = std::make_unique<JobRunner>(nandjob::ParseJob(j, ""));
         const nandjob::JobResult& r = runner->Run();
         if (r.EngineNotReady()) {

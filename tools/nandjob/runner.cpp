@@ -14,6 +14,7 @@
 namespace nandjob {
 
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 namespace {
 
@@ -382,14 +383,14 @@ const JobResult& JobRunner::Run(ProgressSink* progress) {
 
 // ---------------------------------------------------------------- outputs
 
-json SocketJson(const SocketReport& s, const std::vector<uint32_t>& blocks) {
-    json j;
+ordered_json SocketJson(const SocketReport& s, const std::vector<uint32_t>& blocks) {
+    ordered_json j;
     j["socket"] = s.socket;
     j["dut"] = s.dut;
     j["blocks"] = blocks;
     j["factory_bad"] = s.factory_bad;
     j["passed"] = s.passed;
-    json fails = json::array();
+    ordered_json fails = ordered_json::array();
     for (const auto& f : s.fails)
         fails.push_back(
             {{"op", f.op}, {"address", f.address}, {"block", FailBlock(f.address)}, {"page", FailPage(f.address)}});
@@ -399,17 +400,17 @@ json SocketJson(const SocketReport& s, const std::vector<uint32_t>& blocks) {
     return j;
 }
 
-json ResultJson(const JobSpec& job, const JobResult& r) {
-    json j;
+ordered_json ResultJson(const JobSpec& job, const JobResult& r) {
+    ordered_json j;
     j["job"] = job.file;
     j["exit_status"] = r.exit_status;
     j["passed"] = r.exit_status == kExitPassed;
-    j["stopped"] = r.stopped.empty() ? json(nullptr) : json(r.stopped);
+    j["stopped"] = r.stopped.empty() ? ordered_json(nullptr) : ordered_json(r.stopped);
     j["signal_3_answered"] = r.handed_over;
     j["signal_4_answered"] = r.destroyed;
-    json ops = json::array();
+    ordered_json ops = ordered_json::array();
     for (const auto& o : r.ops) {
-        json e;
+        ordered_json e;
         e["name"] = o.name;
         if (o.windowed) {
             e["first_block"] = o.first_block;
@@ -420,7 +421,7 @@ json ResultJson(const JobSpec& job, const JobResult& r) {
             e["error"] = {{"code", o.error.code},
                           {"line", o.error.line},
                           {"file", o.error.file},
-                          {"message", o.error.has_message ? json(o.error.message) : json(nullptr)}};
+                          {"message", o.error.has_message ? ordered_json(o.error.message) : ordered_json(nullptr)}};
         else
             e["error"] = nullptr;
         if (o.faulted) e["fault"] = o.fault;
@@ -429,9 +430,9 @@ json ResultJson(const JobSpec& job, const JobResult& r) {
         ops.push_back(e);
     }
     j["operations"] = ops;
-    json reps = json::array();
+    ordered_json reps = ordered_json::array();
     for (const auto& f : r.fail_reports) {
-        json sockets = json::array();
+        ordered_json sockets = ordered_json::array();
         for (unsigned d = 4; d-- > 0;)
             if (f.dut_mask & (1u << d)) sockets.push_back(4 - d);
         reps.push_back({{"op", f.op},
@@ -443,7 +444,7 @@ json ResultJson(const JobSpec& job, const JobResult& r) {
                         {"data", f.data}});
     }
     j["socket_fail_reports"] = reps;
-    json socks = json::array();
+    ordered_json socks = ordered_json::array();
     for (const auto& s : r.sockets)
         socks.push_back({{"socket", s.socket},
                          {"dut", s.dut},

@@ -145,8 +145,8 @@ private:
 };
 
 // JSON texts of the outputs (what WriteOutputs writes).
-nlohmann::json ResultJson(const JobSpec& job, const JobResult& r);
-nlohmann::json SocketJson(const SocketReport& s, const std::vector<uint32_t>& blocks);
+nlohmann::ordered_json ResultJson(const JobSpec& job, const JobResult& r);
+nlohmann::ordered_json SocketJson(const SocketReport& s, const std::vector<uint32_t>& blocks);
 
 // The address of a failure report: block << 12 | page.
 inline uint32_t FailBlock(uint32_t address) { return address >> 12; }
