@@ -213,6 +213,35 @@ public:
     int SetBadBlockMarks();
     int PV_QS(ImagePageInfo& info, DEV_OP_E op);
 
+    // ---- program, verify and erase unit helpers ----
+    // (stdnand_program.cpp, stdnand_verify.cpp, stdnand_erase.cpp)
+    // Sockets that take a page: CheckDutlife's answer without the sockets
+    // whose block is unmapped (`unmapped`, a DUT mask); 0xF = every active
+    // socket, 0 = none, else the DUT mask.
+    u8 PageLiveMask(BadBlockMgr::DATA_MODE_E mode, u8** data, u8 unmapped);
+    // Image position in bytes and size in bus words of image sector s, from
+    // DEVSECTORS or the sector groups; false (0, 0) when there is none.
+    bool SectorPosGet(u32 sector, u64* pos, u32* size);
+    // Result of the sequencer's program of a page (with interleaved verify
+    // also its compare): 0, 6 or 11 when the host stops.
+    int SMProgCollect(u32 block, u32* dieblocks, u32 page, u8 live);
+    // Blocks whose every page the sequencer compared while programming them
+    // since power-up, kept as one range of blocks.
+    void ComparedRangeClear();
+    void ComparedRangeUpdate(u32 block, bool compared);
+    bool ComparedRangeHas(u32 block) const;
+    // Verify path: page read set-up (interrupts locked around the address and
+    // 0x30 when int_lock); 0 ok, non-zero stopped.
+    int VerifyReadSetup(u32 block, u32* dieblocks, u32 page, bool int_lock);
+    // Page allowance and every DUT's block budget for a block.
+    void VerifyAllowancesSet(u32 block);
+    // Gang compare of n bus words that counts each socket's bit errors
+    // (counting stops above limit); mask of the sockets above limit; pos[d]
+    // = the word where DUT d went above limit, else its last differing word.
+    u16 PageCompareCount(const u8* data, u32 words, u32 limit, u32 counts[4], u32 pos[4]);
+    // Result of the sequencer's compare of a page: 0, or 11 when the host stops.
+    int SMVerifyCollect(u32 block, u32 page, u8 live);
+
     // ---- state the operations share ----
     BadBlockMgr* SchemeGet() const { return m_bb_mgr_p; }
     NANDHardwareAPI* NandApiGet() const { return m_nandapi_p; }
@@ -355,6 +384,16 @@ protected:
     u32 m_ExtraIDCount{};
     u16 m_ExtraIDs[10]{};
     u64 m_QSStreamPos{};  // Flux-Stride: start position of the last streamed run
+    // Program and verify pass state (stdnand_program.cpp, stdnand_verify.cpp).
+    u8 m_ProgBySequencer{};   // the page whose status is read was written by the sequencer
+    u8 m_ProgPending{};       // a page the processor programmed still has its status unread
+    u8 m_ProgPendingLive{};   // the sockets that took it (0xF: all)
+    u8 m_SMBlockCompared{};   // ProgramBlock_SM: the sequencer compared every page of the block
+    u32 m_ProgPendingBlk{};
+    u32 m_ProgPendingPage{};
+    u32 m_ProgPendingDieBlocks[4]{};
+    u32 m_ComparedBeg{};      // [beg, end): blocks compared while programming
+    u32 m_ComparedEnd{};
     // A constructor check that failed (they run before the host is known).
     u32 m_CtorError{};
     u16 m_CtorErrorLine{};
