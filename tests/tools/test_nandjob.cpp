@@ -227,6 +227,15 @@ TEST(Windows, StreamableOnFluxStrideFpgas) {
     }
 }
 
+TEST(Windows, OneJobAtATime) {
+    const JobSpec j = nandjob::ParseJob({{"image", {{"generate", {{"blocks", 1}}}}}}, "");
+    {
+        JobRunner a(j);
+        EXPECT_THROW(JobRunner b(j), std::logic_error);
+    }
+    JobRunner c(j);  // the first one is gone
+}
+
 // ------------------------------------------------------------------ dumps
 
 // A dump made by hand: pseudo-random pages; the last block carries a factory

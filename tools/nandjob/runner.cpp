@@ -128,11 +128,28 @@ bool JobResult::EngineNotReady() const {
 
 // ---------------------------------------------------------------- JobRunner
 
-JobRunner::JobRunner(const JobSpec& job) : m_job(job) { Prepare(); }
+namespace {
+// The simulated OS, clock and debug channel exist once per process, so only
+// one job can hold a programmer at a time.
+int g_live_runners = 0;
+}  // namespace
+
+JobRunner::JobRunner(const JobSpec& job) : m_job(job) {
+    if (g_live_runners > 0) throw std::logic_error("nandjob: only one job can run at a time in a process");
+    ++g_live_runners;
+    try {
+        Prepare();
+    } catch (...) {
+        m_prog.reset();
+        --g_live_runners;
+        throw;
+    }
+}
 
 JobRunner::~JobRunner() {
     m_prog.reset();
     m_proxy.reset();
+    --g_live_runners;
 }
 
 const std::vector<uint8_t>& JobRunner::image() const { return m_prog->host().Image(); }
