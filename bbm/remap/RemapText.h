@@ -1,0 +1,58 @@
+// Texts of the reserved-area schemes (event-log lines, debug lines, error
+// messages, setting names), each written once; code and tests use these.
+#pragma once
+
+namespace MonText {
+inline constexpr char kFileMonahans[] = "..\\BBMgr_Monahans";
+
+inline constexpr char kSettingRsvNum[] = "MON: Number of Reserved blocks";
+inline constexpr char kSettingForceFillFF[] = "MON: Force filling FF to reserved bad block tables";
+inline constexpr char kSettingNextRsvBlk[] = "MON: Next Block of Reserved Area";
+
+inline constexpr char kDbgInitialize[] = "BBMgr_Monahans::Initialize () m_dev_word_size = #%dByte\n";
+inline constexpr char kOnlyLargePage[] = "Only Large page devices supportted by this BBM now";
+inline constexpr char kMissedRsvNum[] = "Missed Special Feature 'MON: Number of Reserved blocks'";
+inline constexpr char kRsvNumOverRange[] = "the value of 'MON: Number of Reserved blocks' is over range!";
+// The next-block setting outside [reserve size, device blocks].
+inline constexpr char kNextRsvBlkOverRange[] = "the value of 'MON: Next Block of Reserved Area' is over range!";
+inline constexpr char kNoSpaceForTable[] = "No Enough space for the BB table\n";
+inline constexpr char kDbgRsvNum[] = "Number of Reserved blocks=#%d\n";
+inline constexpr char kDbgUpdateEcc[] = "Need to Update ECC field\n";
+inline constexpr char kNoMemory[] = "No Enough memory allocated\n";
+inline constexpr char kTooManyBadBlocks[] = "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n";
+inline constexpr char kDbgWordSize[] = "Not Supportted A\n";
+inline constexpr char kDtor[] = "BBMgr_Monahans: dtor\n";
+}  // namespace MonText
+
+namespace RbaText {
+inline constexpr char kFileRBA4BCM[] = "..\\BBMgr_RBA4BCM";
+
+inline constexpr char kEvtTotalBlocks[] = "Device Total Blocks=%d, Reserved Area Blocks";
+inline constexpr char kEvtUserStart[] = "User Block Start=%d";
+inline constexpr char kImageTooLarge[] = "Image blks exceed device blks";
+inline constexpr char kUbaExceeds[] = "UBA area exceeds device size.";
+inline constexpr char kRbaExceeds[] = "RBA area exceeds device size.";
+inline constexpr char kUbaInRba[] = "UBA start block is in RBA area.";
+inline constexpr char kDbgBbtEnabled[] = "%d & %d devices set enabled for BBT program";
+inline constexpr char kDbgMapBlocks[] = "MapBlocks()\n";
+inline constexpr char kDbgBadBlockNum[] = "BadBlockNum[%d] = %d\n";
+inline constexpr char kDbgRbaStart[] = "m_usRBAStart#%d\n";
+inline constexpr char kDbgReplace[] =
+    "Skt#%d: fill a Replace Block of Invalid Block:: InvalidBlock#%d, RelocatedBlock#%d\n";
+inline constexpr char kDbgBadBlkCnt[] = "m_stBadBlkInfo[skt].dwBadBlkCnt : %4X (%4X)\n";
+inline constexpr char kDbgReDirect[] = "m_stBadBlkInfo[skt].dwReDirectBlkIdx : %4X (%4X)\n";
+inline constexpr char kDbgAlloc[] = "Skt#%d: Rererved alloc Blk#%d to Blk#%d\n";
+inline constexpr char kDbgMapEnd[] = "fill a dwBlockMap End\n";
+inline constexpr char kNoTableBlocks[] = "Not enough blocks for bad block table area %d on DUT%d \n";
+inline constexpr char kDbgSocket[] = "SOCKET = %d\n";
+inline constexpr char kDbgLogPhy[] = "Log Block#%d\t Phy Block#%d\n";
+inline constexpr char kDbgRuleEq[] = "==================================================\n";
+inline constexpr char kDbgRuleDash[] = "--------------------------------------------------\n";
+inline constexpr char kDbgBmpGenerate[] = "BBMgrRBA4QNV::BMPBufferGenerate()\n";
+inline constexpr char kDbgMakeTable[] = "BBMgrRBA4QNV::Make BadBlock Table Data\n";
+inline constexpr char kDbgPageViewHead[] = "=========== Bad Block Information Page View ===================\n";
+inline constexpr char kDbgPageViewRow[] = "0x%8Xh : ";
+inline constexpr char kDbgPageViewByte[] = "%3X";
+inline constexpr char kDbgMapBlock[] = "Map Block = %d\n";
+inline constexpr char kDtor[] = "BBMgrRBA4BCM: dtor\n";
+}  // namespace RbaText
