@@ -224,7 +224,7 @@ public:
     bool SectorPosGet(u32 sector, u64* pos, u32* size);
     // Result of the sequencer's program of a page (with interleaved verify
     // also its compare): 0, 6 or 11 when the host stops.
-    int SMProgCollect(u32 block, u32* dieblocks, u32 page, u8 live);
+    int SMProgCollect(u32 block, u32* dieblocks, u32 page);
     // Blocks whose every page the sequencer compared while programming them
     // since power-up, kept as one range of blocks.
     void ComparedRangeClear();
@@ -240,7 +240,7 @@ public:
     // = the word where DUT d went above limit, else its last differing word.
     u16 PageCompareCount(const u8* data, u32 words, u32 limit, u32 counts[4], u32 pos[4]);
     // Result of the sequencer's compare of a page: 0, or 11 when the host stops.
-    int SMVerifyCollect(u32 block, u32 page, u8 live);
+    int SMVerifyCollect(u32 block, u32 page);
 
     // ---- state the operations share ----
     BadBlockMgr* SchemeGet() const { return m_bb_mgr_p; }
