@@ -1,0 +1,28 @@
+// "Generic Multiple Partition" (see BBMgr_GenericMPF.h).
+#include "bbm/mpf/BBMgr_GenericMPF.h"
+
+#include "BBSchemeUnit.h"
+#include "bbm/SmpPartitionModel.h"
+#include "ose.h"
+
+BB_SCHEME_UNIT(BBMgr_GenericMPF, BBMgr_GenericMPF, 116, "Generic Multiple Partition")
+BB_SCHEME_CONSTRUCT(BBMgr_GenericMPF, 0)
+
+BBMgr_GenericMPF::BBMgr_GenericMPF(BB_SCHEME_CTOR_PARAMS)
+    : QmpPartitionScheme(BB_SCHEME_CTOR_ARGS, GenericMpfText::kHeaderFile, SmpText::kNotEnoughBlocks) {}
+
+BBMgr_GenericMPF::~BBMgr_GenericMPF() { dbgprintf("%s", GenericMpfText::kDtor); }
+
+bool BBMgr_GenericMPF::HasSpecialBBmark() { return m_mainarea_sz_words <= 512; }
+
+void BBMgr_GenericMPF::SelectionApply() {
+    m_parts.ImageRangesCheck();
+    m_parts.LayoutCheck(false);
+    m_parts.SelectImageOnly();
+    // Without the commit a host that needs it would keep its own selection.
+    m_api_p->BlockSelectionCommit();
+}
+
+void BBMgr_GenericMPF::SpecialMarkPrepare() {
+    if (m_special_mark == nullptr) m_special_mark = SevenCodeSpecialMarkBuild(m_api_p, m_dev_word_size, _BBFileName);
+}

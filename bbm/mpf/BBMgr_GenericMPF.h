@@ -1,0 +1,32 @@
+// "Generic Multiple Partition": the QMP partition model (QmpPartitionModel)
+// with every block of the device taken out of the data operations and then
+// exactly the image part of each used partition put back, closed by one
+// selection commit. Its special mark (seven codes: spare words 0 and 5) is
+// handed to the power-on scan on small pages only. Base of "X-Loader Skip",
+// "NFC MPF" and the U-Boot scheme.
+#pragma once
+
+#include "bbm/mpf/QmpPartitionModel.h"
+
+namespace GenericMpfText {
+// The source-file name of the family's settings errors and map checks.
+inline constexpr char kHeaderFile[] = "..\\BBMgr_GenericMPF.h";
+inline constexpr char kDtor[] = "BBMgr_GenericMPF: dtor\n";
+}  // namespace GenericMpfText
+
+class BBMgr_GenericMPF : public QmpPartitionScheme {
+public:
+    BBMgr_GenericMPF(BB_SCHEME_CTOR_PARAMS);
+    ~BBMgr_GenericMPF() override;
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+
+    // Main areas of at most 512 bus words.
+    bool HasSpecialBBmark() override;
+
+protected:
+    // The Start and Length checks, the layout check, every block off, the
+    // image parts on, one commit.
+    void SelectionApply() override;
+    // The seven-code descriptor once.
+    void SpecialMarkPrepare() override;
+};

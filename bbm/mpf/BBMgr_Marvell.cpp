@@ -1,0 +1,43 @@
+// "Marvell File System": the QMP partition model with the gap deselection
+// (the head, each partition's spare blocks with the gap behind them, the
+// tail behind the last used partition unless that is partition 16), closed
+// by one selection commit, and the seven-code special mark for every page
+// size.
+#include "BBSchemeUnit.h"
+#include "bbm/SmpPartitionModel.h"
+#include "bbm/mpf/QmpPartitionModel.h"
+#include "ose.h"
+
+namespace {
+const char kDtorMarvell[] = "BBMgr_Marvell: dtor\n";
+}
+
+class BBMgr_Marvell : public QmpPartitionScheme {
+public:
+    BBMgr_Marvell(BB_SCHEME_CTOR_PARAMS);
+    ~BBMgr_Marvell() override;
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+
+protected:
+    void SelectionApply() override;
+    void SpecialMarkPrepare() override;
+};
+
+BB_SCHEME_UNIT(BBMgr_Marvell, BBMgr_Marvell, 105, "Marvell File System")
+BB_SCHEME_CONSTRUCT(BBMgr_Marvell, 0)
+
+BBMgr_Marvell::BBMgr_Marvell(BB_SCHEME_CTOR_PARAMS)
+    : QmpPartitionScheme(BB_SCHEME_CTOR_ARGS, _BBFileName, SmpText::kNotEnoughBlocks) {}
+
+BBMgr_Marvell::~BBMgr_Marvell() { dbgprintf("%s", kDtorMarvell); }
+
+void BBMgr_Marvell::SelectionApply() {
+    m_parts.LayoutCheck(true);
+    m_parts.DeselectGaps(false, false);
+    // Without the commit a host that needs it would keep its own selection.
+    m_api_p->BlockSelectionCommit();
+}
+
+void BBMgr_Marvell::SpecialMarkPrepare() {
+    if (m_special_mark == nullptr) m_special_mark = SevenCodeSpecialMarkBuild(m_api_p, m_dev_word_size, _BBFileName);
+}

@@ -1,0 +1,28 @@
+// "Qualcomm Multiple Partition style" (see BBMgr_QualcommMPF.h).
+#include "bbm/mpf/BBMgr_QualcommMPF.h"
+
+#include "BBSchemeUnit.h"
+#include "LM_Phapi.h"
+#include "bbm/SmpPartitionModel.h"
+#include "ose.h"
+
+BB_SCHEME_UNIT(BBMgr_QualcommMPF, BBMgr_QualcommMPF, 26, "Qualcomm Multiple Partition style")
+BB_SCHEME_CONSTRUCT(BBMgr_QualcommMPF, 0)
+
+BBMgr_QualcommMPF::BBMgr_QualcommMPF(BB_SCHEME_CTOR_PARAMS)
+    : QmpPartitionScheme(BB_SCHEME_CTOR_ARGS, _BBFileName, QmpText::kNotEnoughBlocksSkt) {}
+
+BBMgr_QualcommMPF::~BBMgr_QualcommMPF() { dbgprintf("%s", QmpText::kDtorQualcommMPF); }
+
+void BBMgr_QualcommMPF::SelectionApply() {
+    m_parts.LayoutCheck(true);
+    m_parts.DeselectGaps(true, true);
+}
+
+void BBMgr_QualcommMPF::SpecialMarkPrepare() {
+    if (!QmpPageSizeSupported(m_mainarea_sz_words * m_dev_word_size))
+        MgrErrorRaise(553, __LINE__, _BBFileName, QmpText::kPageSizeNotSupported);
+    if (m_special_mark == nullptr)
+        m_special_mark =
+            QmpSpecialMarkBuild(m_api_p, m_dev_word_size, m_mainarea_sz_words, m_spare_sz_words, _BBFileName);
+}

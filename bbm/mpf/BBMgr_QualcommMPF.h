@@ -1,0 +1,27 @@
+// "Qualcomm Multiple Partition style": up to 16 partitions given in blocks
+// by the QMP partition settings (QmpPartitionModel). Each socket's logical
+// blocks of a partition go to that socket's good blocks of the partition;
+// the head in front of partition 1, each partition's spare blocks with the
+// gap behind them, and the tail behind the last partition's image part are
+// taken out of the data operations, one selection commit per partition
+// step. The power-on scan gets the QMP descriptor, one code per spare byte.
+#pragma once
+
+#include "bbm/mpf/QmpPartitionModel.h"
+
+namespace QmpText {
+inline constexpr char kDtorQualcommMPF[] = "BBMgr_QualcommMPF: dtor\n";
+}
+
+class BBMgr_QualcommMPF : public QmpPartitionScheme {
+public:
+    BBMgr_QualcommMPF(BB_SCHEME_CTOR_PARAMS);
+    ~BBMgr_QualcommMPF() override;
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+
+protected:
+    // The layout check, then the gap deselection with 16 commits.
+    void SelectionApply() override;
+    // The page-size check (every time), then the QMP descriptor once.
+    void SpecialMarkPrepare() override;
+};

@@ -1,0 +1,322 @@
+// The QMP partition model (see QmpPartitionModel.h).
+#include "bbm/mpf/QmpPartitionModel.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "LM_Phapi.h"
+#include "bbm/SmpPartitionModel.h"
+#include "bbm/SpecialMark.h"
+
+QmpPartitionModel::QmpPartitionModel(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt)
+    : m_api(api),
+      m_file(file),
+      m_not_enough_fmt(notEnoughFmt),
+      m_dev_blocks(devBlocks),
+      m_part_start(),
+      m_part_end(),
+      m_part_len(),
+      m_part_size(),
+      m_part_bad(),
+      m_part_gap(),
+      m_map{nullptr, nullptr, nullptr, nullptr} {
+    for (auto& s : m_part_start) s = kUnused;
+}
+
+void QmpPartitionModel::Raise(u32 code, u16 line, const char* msg) const {
+    m_api->ErrorRaise(code, line, m_file, msg);
+    ExcErrorMsg(code, line, m_file, msg);
+}
+
+void QmpPartitionModel::Raisef(u32 code, u16 line, const char* fmt, ...) const {
+    char msg[160];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(msg, sizeof msg, fmt, ap);
+    va_end(ap);
+    Raise(code, line, msg);
+}
+
+// ------------------------------------------------------------ settings
+
+void QmpPartitionModel::ReadSettings(BadBlockMgr& mgr) {
+    for (u32 j = 0; j < kMaxPartitions; ++j) {
+        const unsigned n = j + 1;
+        char name[40];
+        u32 start = 0, end = 0, len = 0;
+        std::snprintf(name, sizeof name, QmpText::kSettingStart, n);
+        mgr.SFValueGetPrivate(name, &start, __LINE__, m_file);
+        std::snprintf(name, sizeof name, QmpText::kSettingEnd, n);
+        mgr.SFValueGetPrivate(name, &end, __LINE__, m_file);
+        std::snprintf(name, sizeof name, QmpText::kSettingLength, n);
+        mgr.SFValueGetPrivate(name, &len, __LINE__, m_file);
+        m_part_start[j] = start;
+        m_part_end[j] = end;
+        m_part_len[j] = len;
+        m_part_size[j] = end - start + 1;
+        if (end > m_dev_blocks && end != kUnused) Raise(553, __LINE__, SmpText::kEndExceedsDevice);
+    }
+}
+
+void QmpPartitionModel::LayoutCheck(bool usedRun) {
+    u32 prev = kMaxPartitions;         // the last used partition so far
+    u32 firstUnused = kMaxPartitions;  // the first unused partition so far
+    for (u32 j = 0; j < kMaxPartitions; ++j) {
+        const unsigned n = j + 1;
+        if (!Used(j)) {
+            if (firstUnused == kMaxPartitions) firstUnused = j;
+            continue;
+        }
+        if (usedRun && firstUnused < j) Raisef(553, __LINE__, QmpText::kUsedAfterUnused, n, firstUnused + 1);
+        // An End of all ones would make the size and the block walks wrap.
+        if (m_part_end[j] == kUnused) Raise(553, __LINE__, SmpText::kEndExceedsDevice);
+        if (m_part_end[j] < m_part_start[j]) Raisef(553, __LINE__, QmpText::kEndBelowStart, n);
+        if (m_part_len[j] > m_part_size[j]) Raisef(553, __LINE__, QmpText::kLengthTooLarge, n);
+        if (prev < kMaxPartitions && m_part_start[j] <= m_part_end[prev])
+            Raisef(553, __LINE__, QmpText::kOutOfOrder, n, prev + 1);
+        prev = j;
+    }
+}
+
+void QmpPartitionModel::ImageRangesCheck() {
+    for (u32 j = 0; j < kMaxPartitions; ++j) {
+        if (!Used(j)) continue;
+        const u32 s = m_part_start[j];
+        if ((i32)s < 0 || s > m_dev_blocks) Raise(553, __LINE__, QmpText::kStartInvalid);
+        const u64 past = (u64)s + m_part_len[j];
+        if (past > m_dev_blocks) Raise(553, __LINE__, QmpText::kLengthInvalid);
+    }
+}
+
+// ------------------------------------------------------------ selection
+
+void QmpPartitionModel::DeselectDown(u32 hi, u32 lo) {
+    if (hi > m_dev_blocks) hi = m_dev_blocks;
+    for (u32 b = hi; b-- > lo;) m_api->BlockSelectedSet(1, b, false);
+}
+
+void QmpPartitionModel::DeselectGaps(bool tailAfterLast16, bool commitEach) {
+    const u32 N = m_dev_blocks;
+    // The end of partition j's image part; with LayoutCheck done it is at
+    // most End + 1 <= N + 1.
+    auto imageEnd = [this](u32 j) { return m_part_start[j] + m_part_len[j]; };
+    auto diff = [](u32 a, u32 b) { return a > b ? a - b : 0u; };
+
+    for (u32 j = kMaxPartitions; j-- > 0;) {
+        if (!Used(j)) {
+            if (j > 0 && Used(j - 1)) {
+                // The tail behind the last used partition's image part.
+                m_part_gap[j] = diff(N, imageEnd(j - 1));
+                DeselectDown(N, N - m_part_gap[j]);
+            } else if (j == 0) {
+                // No partition is used: every block lies outside them.
+                m_part_gap[0] = N;
+                DeselectDown(N, 0);
+            } else {
+                m_part_gap[j] = 0;
+            }
+        } else {
+            if (j == kMaxPartitions - 1 && tailAfterLast16 && imageEnd(j) != N) DeselectDown(N, imageEnd(j));
+            if (j > 0) {
+                // The spare blocks of partition j - 1 and the gap up to j.
+                m_part_gap[j] = diff(m_part_start[j], imageEnd(j - 1));
+                DeselectDown(m_part_start[j], m_part_start[j] - m_part_gap[j]);
+            } else {
+                m_part_gap[0] = m_part_start[0];
+                DeselectDown(m_part_start[0], 0);
+            }
+        }
+        if (commitEach) m_api->BlockSelectionCommit();
+    }
+}
+
+void QmpPartitionModel::SelectImageOnly() {
+    for (u32 b = 0; b < m_dev_blocks; ++b) m_api->BlockSelectedSet(1, b, false);
+    for (u32 j = 0; j < kMaxPartitions; ++j) {
+        if (!Used(j)) continue;
+        u64 past = (u64)m_part_start[j] + m_part_len[j];
+        if (past > m_dev_blocks) past = m_dev_blocks;
+        for (u32 b = m_part_start[j]; b < (u32)past; ++b) m_api->BlockSelectedSet(1, b, true);
+    }
+}
+
+// ------------------------------------------------------------ maps
+
+void QmpPartitionModel::MapsAlloc() {
+    for (auto& m : m_map) {
+        if (m != nullptr) continue;
+        m = static_cast<u32*>(m_api->BufAlloc((u32)(sizeof(u32) * m_dev_blocks)));
+        if (m == nullptr) Raise(553, __LINE__, BBText::kNoEnoughMemory);
+        for (u32 b = 0; b < m_dev_blocks; ++b) m[b] = BadBlockMgr::BLOCK_UNMAPPED;
+    }
+}
+
+void QmpPartitionModel::MapsFree() {
+    for (auto& m : m_map) {
+        if (m) m_api->BufFree(m);
+        m = nullptr;
+    }
+}
+
+void QmpPartitionModel::MapBlocks(BadBlockMgr::BadBlkTable* const* lists, const u32* listed) {
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
+        u32* map = m_map[d];
+        if (map == nullptr) continue;
+        for (u32 b = 0; b < m_dev_blocks; ++b) map[b] = BadBlockMgr::BLOCK_UNMAPPED;
+        for (u32 j = 0; j < kMaxPartitions; ++j) m_part_bad[d][j] = 0;
+
+        const BadBlockMgr::BadBlkTable* list = lists[d];
+        const u32 n = list ? listed[d] : 0;
+        for (u32 j = 0; j < kMaxPartitions; ++j) {
+            if (!Used(j)) continue;
+            const u32 start = m_part_start[j];
+            const u32 end = m_part_end[j];
+            for (u32 i = 0; i < n; ++i)
+                if (list[i].blk >= start && list[i].blk <= end) ++m_part_bad[d][j];
+
+            if (m_part_bad[d][j] > m_part_size[j] - m_part_len[j]) {
+                char line[96];
+                std::snprintf(line, sizeof line, m_not_enough_fmt, (int)j, (int)BadBlockMgr::SocketNumChange(d + 1));
+                m_api->EvtLogPost(line);
+                m_api->SocketFailReport(6, (u8)(1u << d), 0, 1);
+            }
+            if (end >= m_dev_blocks) Raise(32, __LINE__, SmpText::kAssertEnd);
+            if ((i32)start < 0) Raise(32, __LINE__, SmpText::kAssertStart);
+
+            MapPartition(d, j, list, n);
+        }
+    }
+}
+
+void QmpPartitionModel::MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) {
+    u32* map = m_map[d];
+    const u32 start = m_part_start[j];
+    const u32 end = m_part_end[j];  // below N (MapBlocks)
+    u32 p = start;
+    u32 c = 0;
+    for (u32 l = start; l <= end; ++l) {
+        // Entries below the cursor are passed; a run of consecutive bad
+        // blocks at the cursor is stepped over.
+        while (c < listed && list[c].blk < p) ++c;
+        while (c < listed && list[c].blk == p) {
+            ++p;
+            ++c;
+        }
+        // Past the partition's end the socket has run out of good blocks.
+        map[l] = p <= end ? p : BadBlockMgr::BLOCK_UNMAPPED;
+        if (p <= end) ++p;
+    }
+}
+
+void QmpPartitionModel::Translate(u32 logical, u32* phys) const {
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
+        phys[d] = (m_map[d] != nullptr && logical < m_dev_blocks) ? m_map[d][logical] : BadBlockMgr::BLOCK_UNMAPPED;
+}
+
+// ------------------------------------------------------------ descriptors
+
+namespace {
+
+[[noreturn]] void Raise553(FlashProgAPI* api, u16 line, const char* file, const char* msg) {
+    api->ErrorRaise(553, line, file, msg);
+    ExcErrorMsg(553, line, file, msg);
+}
+
+}  // namespace
+
+bool QmpPageSizeSupported(u32 mainBytes) {
+    return mainBytes == 512 || mainBytes == 2048 || mainBytes == 4096 || mainBytes == 8192;
+}
+
+u16* QmpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 spareWords, const char* file) {
+    u32 valid = 0, offset = 0, masks = 0;
+    api->SFValueGet(SpecialMarkText::kSettingValid, &valid);
+    api->SFValueGet(BBText::kSettingBBMarkerOffset, &offset);
+    api->SFValueGet(SpecialMarkText::kSettingMasks, &masks);
+
+    // The standard codes of entries 0 and 5 (the offset entry takes entry
+    // 0's code): the standard builder's rules, with the offset at 0.
+    u16 std64[SpecialBBMarkDescriptor::kEntries];
+    if (StandardSpecialBBMarkFill(std64, wordSize, mainWords, valid, 0, masks) != kSpecialMarkOk)
+        Raise553(api, __LINE__, file, SpecialMarkText::kBadDataWidth);
+
+    const u32 L = spareWords * wordSize;
+    const bool smallPage = mainWords * wordSize == 512;
+    if (L < 2 || (smallPage && L < 7)) Raise553(api, __LINE__, file, QmpText::kPageSizeNotSupported);
+    if (valid != 0 && offset >= L - 1) {
+        char msg[128];
+        std::snprintf(msg, sizeof msg, QmpText::kOffsetPastDescriptor, (unsigned)offset, (unsigned)(L - 2));
+        Raise553(api, __LINE__, file, msg);
+    }
+
+    u16* d = static_cast<u16*>(api->BufAlloc(L * (u32)sizeof(u16)));
+    if (d == nullptr) Raise553(api, __LINE__, file, BBText::kNoEnoughMemory);
+    for (u32 k = 0; k + 1 < L; ++k) d[k] = SpecialBBMarkDescriptor::kIgnore;
+    d[L - 1] = SpecialBBMarkDescriptor::kEnd;
+    d[0] = std64[0];
+    if (smallPage) d[5] = std64[5];
+    if (valid != 0) d[offset] = std64[0];
+    return d;
+}
+
+u16* SevenCodeSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, const char* file) {
+    if (wordSize != 1 && wordSize != 2) Raise553(api, __LINE__, file, SpecialMarkText::kBadDataWidth);
+    u16* d = static_cast<u16*>(api->BufAlloc(18));
+    if (d == nullptr) Raise553(api, __LINE__, file, BBText::kNoEnoughMemory);
+    const u16 code = wordSize == 1 ? SpecialBBMarkDescriptor::kLowByteAnd : SpecialBBMarkDescriptor::kWordAnd;
+    d[0] = code;
+    for (u32 k = 1; k < 5; ++k) d[k] = SpecialBBMarkDescriptor::kIgnore;
+    d[5] = code;
+    d[6] = SpecialBBMarkDescriptor::kEnd;
+    return d;
+}
+
+bool NfcMpfSpecialMarkFill(u16* entries, u32 wordSize) {
+    if (wordSize != 1 && wordSize != 2) return false;
+    for (u32 k = 0; k < SpecialBBMarkDescriptor::kEntries; ++k) entries[k] = SpecialBBMarkDescriptor::kIgnore;
+    if (wordSize == 1) {
+        entries[0] = SpecialBBMarkDescriptor::kLowByteAnd;
+        entries[53] = SpecialBBMarkDescriptor::kLowByteAnd;
+        entries[54] = SpecialBBMarkDescriptor::kEnd;
+    } else {
+        entries[0] = SpecialBBMarkDescriptor::kWordAnd;
+        entries[5] = SpecialBBMarkDescriptor::kWordAnd;
+        entries[6] = SpecialBBMarkDescriptor::kEnd;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ scheme base
+
+QmpPartitionScheme::QmpPartitionScheme(BB_SCHEME_CTOR_PARAMS, const char* modelFile, const char* notEnoughFmt)
+    : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS),
+      m_parts(api_p, modelFile, dev_blocks, notEnoughFmt),
+      m_special_mark(nullptr) {}
+
+QmpPartitionScheme::~QmpPartitionScheme() {
+    m_parts.MapsFree();
+    if (m_special_mark) m_api_p->BufFree(m_special_mark);
+    m_special_mark = nullptr;
+}
+
+void QmpPartitionScheme::Initialize() {
+    BadBlockMgr::Initialize();
+    m_parts.ReadSettings(*this);
+    SelectionApply();
+    m_parts.MapsAlloc();
+    SpecialMarkPrepare();
+}
+
+void QmpPartitionScheme::BlockNumTranslate(u32 logical, u32* phys) { m_parts.Translate(logical, phys); }
+
+u32 QmpPartitionScheme::NumBlocksProgGet() { return m_dev_blocks; }
+
+bool QmpPartitionScheme::BadBlocksReadNotify() {
+    if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    m_parts.MapBlocks(m_bad_blk_list, m_bad_blk_listed);
+    return false;
+}
+
+bool QmpPartitionScheme::HasSpecialBBmark() { return true; }
+
+u16* QmpPartitionScheme::GetSpecialBBmark() { return m_special_mark; }

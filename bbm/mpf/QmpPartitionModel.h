@@ -1,0 +1,216 @@
+// The QMP partition model, shared by the multiple-partition schemes.
+//
+// Up to 16 partitions are given in blocks by the numbered job settings
+// "QMP Partition <n> Start", "... End" (inclusive) and "... Length" (the
+// blocks that carry image data), n = 1..16, all 48 required; a Start of
+// 0xFFFFFFFF marks a partition unused. Inside each used partition, and for
+// each socket separately, the logical blocks go to the partition's good
+// blocks in ascending order; the rest of the partition is spare. A socket
+// fails when a partition holds more of its bad blocks than spare blocks.
+//
+// Two pieces vary between the schemes and are chosen by each scheme:
+//   - which blocks stay selected for the data operations (DeselectGaps, the
+//     gap deselection from the last partition down; or SelectImageOnly, every
+//     block off and then exactly the image part of each partition on);
+//   - the special bad-block-mark descriptor handed to the power-on scan
+//     (QmpSpecialMarkBuild, SevenCodeSpecialMarkBuild, NfcMpfSpecialMarkFill).
+// QmpPartitionScheme is the scheme base that puts the two together with the
+// model; a scheme derives from it and supplies SelectionApply and
+// SpecialMarkPrepare.
+//
+// Settings that describe no sound layout are refused with error 553 before
+// any block selection changes (LayoutCheck): a used partition whose End lies
+// below its Start or is 0xFFFFFFFF, a Length larger than its partition,
+// partitions overlapping or out of ascending block order, and (for the gap
+// deselection) a used partition behind an unused one. Map entries whose
+// good block would lie beyond the partition's End are unmapped
+// (BadBlockMgr::BLOCK_UNMAPPED), so a socket that ran out of good blocks never
+// gets a block of the next partition or one past the device.
+#pragma once
+
+#include "BadBlockMgr.h"
+#include "bbm/BBMgr_Qualcomm.h"
+#include "types.h"
+
+namespace QmpText {
+inline constexpr char kSettingStart[] = "QMP Partition %u Start";
+inline constexpr char kSettingEnd[] = "QMP Partition %u End";
+inline constexpr char kSettingLength[] = "QMP Partition %u Length";
+
+inline constexpr char kNotEnoughBlocksSkt[] = "Not enough blocks in partition %d on SKT %d \n";
+inline constexpr char kPageSizeNotSupported[] = "Page Size is not supported";
+inline constexpr char kStartInvalid[] = "Partition Start Address is invalid value.";
+inline constexpr char kLengthInvalid[] = "Partition Length is invalid value.";
+
+// Refusals of settings that describe no sound layout (n: the setting's
+// partition number).
+inline constexpr char kEndBelowStart[] = "QMP Partition %u End lies below its Start.";
+inline constexpr char kLengthTooLarge[] = "QMP Partition %u Length exceeds the partition.";
+inline constexpr char kOutOfOrder[] = "QMP Partition %u starts at or below the end of QMP Partition %u.";
+inline constexpr char kUsedAfterUnused[] = "QMP Partition %u is used but QMP Partition %u is not.";
+inline constexpr char kOffsetPastDescriptor[] =
+    "Bad Block Marker Offset %u is past the special BB mark descriptor (at most %u).";
+}  // namespace QmpText
+
+class QmpPartitionModel {
+public:
+    static constexpr u32 kMaxPartitions = 16;
+    static constexpr u32 kUnused = 0xFFFFFFFFu;
+
+    // file: the source-file name of the model's errors; notEnoughFmt: the
+    // scheme's line for a partition out of good blocks (partition index from
+    // 0, socket number).
+    QmpPartitionModel(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt);
+    virtual ~QmpPartitionModel() = default;
+    QmpPartitionModel(const QmpPartitionModel&) = delete;
+    QmpPartitionModel& operator=(const QmpPartitionModel&) = delete;
+
+    // Reads Start, End and Length of partitions 1..16 in that order (all
+    // required, through mgr's SFValueGetPrivate). An End above the device's
+    // block count that is not 0xFFFFFFFF raises error 553 "Partition End
+    // Address exceeds device size." as soon as it is read.
+    void ReadSettings(BadBlockMgr& mgr);
+
+    // The refusals above (error 553). usedRun: the used partitions must be
+    // partitions 1..k without an unused one between them.
+    void LayoutCheck(bool usedRun);
+
+    // Error 553 "Partition Start Address is invalid value." for a used
+    // Start beyond the device (or negative as a signed number), "Partition
+    // Length is invalid value." for Start + Length beyond it.
+    void ImageRangesCheck();
+
+    // The gap deselection (data operations), for partitions 16 down to 1:
+    // the head in front of partition 1, the blocks between each partition's
+    // image part and the next partition, and, after the last used partition,
+    // the blocks to the device's end. The blocks of one step are deselected
+    // from the highest down. tailAfterLast16: when partition 16 is used, the
+    // blocks behind its image part are deselected too. commitEach: one
+    // BlockSelectionCommit after the step of each partition, used or not.
+    // Needs LayoutCheck(true) first.
+    void DeselectGaps(bool tailAfterLast16, bool commitEach);
+
+    // Every block deselected (data operations), ascending; then the image
+    // part of each used partition selected, ascending. No commit.
+    void SelectImageOnly();
+
+    // Takes each DUT's map (N entries) from the host where it has none yet,
+    // every entry unmapped. No memory: error 553 "No Enough Memory!".
+    void MapsAlloc();
+    void MapsFree();
+
+    // Rebuilds every DUT's map from its ascending bad-block list (listed[d]
+    // entries of lists[d]). A partition with more bad blocks than spare
+    // blocks posts the scheme's line and reports the socket failed
+    // (SocketFailReport(6, DUT bit, 0, 1), answer not used); its map is still
+    // built. A used End at or beyond the device raises error 32 "assert
+    // failed: endPart<m_dev_blocks", a negative Start "assert failed:
+    // logBlock>=0".
+    void MapBlocks(BadBlockMgr::BadBlkTable* const* lists, const u32* listed);
+
+    // phys[d] := map[d][logical]; unmapped without a map or beyond it.
+    void Translate(u32 logical, u32* phys) const;
+
+    bool Used(u32 j) const { return m_part_start[j] != kUnused; }
+    u32 Start(u32 j) const { return m_part_start[j]; }
+    u32 End(u32 j) const { return m_part_end[j]; }
+    u32 Length(u32 j) const { return m_part_len[j]; }
+    u32 Size(u32 j) const { return m_part_size[j]; }
+    u32 Gap(u32 j) const { return m_part_gap[j]; }
+    u32 Bad(u32 d, u32 j) const { return m_part_bad[d][j]; }
+    const u32* Map(u32 d) const { return m_map[d]; }
+    u32 DevBlocks() const { return m_dev_blocks; }
+
+protected:
+    // The walk of one partition for one DUT: logical blocks start..end go to
+    // the DUT's good blocks from start up; an entry whose good block lies
+    // beyond end stays unmapped. A scheme with another placement overrides it.
+    virtual void MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed);
+
+    // Deselects hi - 1 down to lo (hi taken at most N; nothing when lo >= hi).
+    void DeselectDown(u32 hi, u32 lo);
+
+    [[noreturn]] void Raise(u32 code, u16 line, const char* msg) const;
+    [[noreturn]] void Raisef(u32 code, u16 line, const char* fmt, ...) const
+#if defined(__GNUC__)
+        __attribute__((format(printf, 4, 5)))
+#endif
+        ;
+
+    FlashProgAPI* m_api;
+    const char* m_file;
+    const char* m_not_enough_fmt;
+    u32 m_dev_blocks;
+
+    u32 m_part_start[kMaxPartitions];
+    u32 m_part_end[kMaxPartitions];  // inclusive
+    u32 m_part_len[kMaxPartitions];
+    u32 m_part_size[kMaxPartitions];  // End - Start + 1 (unsigned)
+    u32 m_part_bad[MAX_SOCKET_NUM][kMaxPartitions];
+    u32 m_part_gap[kMaxPartitions];  // blocks the gap step of each partition deselected
+    u32* m_map[MAX_SOCKET_NUM];
+};
+
+// ---- special bad-block-mark descriptors ----
+
+// Main areas of 512, 2048, 4096 or 8192 bytes carry the QMP descriptor.
+bool QmpPageSizeSupported(u32 mainBytes);
+
+// The QMP descriptor: one code per spare-area byte (spareWords x wordSize
+// entries), the standard codes (SpecialMark.h) in entry 0, in entry 5 on
+// 512-byte pages and, with "Special BB Mark Valid", in the entry "Bad Block
+// Marker Offset"; the end code in the last entry. Taken from the host; the
+// caller owns it (BufFree). Error 553 with `file`: a bus word size other than
+// 1 or 2 bytes ("device data width specified niether 16 nor 8!?"), a valid
+// mark whose offset reaches the last entry, a spare area too small for the
+// codes ("Page Size is not supported"), no memory ("No Enough Memory!");
+// nothing is allocated then.
+u16* QmpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 spareWords, const char* file);
+
+// The seven-code descriptor of the generic family in an 18-byte host buffer:
+// spare words 0 and 5 compared (3 on an 8-bit bus, 1 on a 16-bit bus), words
+// 1..4 ignored, then the end code. Error 553 as above for the width and for
+// no memory.
+u16* SevenCodeSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, const char* file);
+
+// The 64-entry descriptor of "NFC MPF": 8-bit bus spare bytes 0 and 53
+// (end code in 54), 16-bit bus spare words 0 and 5 (end code in 6), every
+// other entry 0. False (nothing written) for another bus word size.
+bool NfcMpfSpecialMarkFill(u16* entries, u32 wordSize);
+
+// ---- the scheme base ----
+
+// A scheme of the QMP family: BBMgr_Qualcomm with the partition model and a
+// special mark. Initialize runs BadBlockMgr::Initialize, reads the partition
+// settings, applies the scheme's selection (SelectionApply), takes the maps
+// and prepares the scheme's descriptor (SpecialMarkPrepare). Translation is
+// the map lookup; every block of the device is walked by Program;
+// BadBlocksReadNotify runs the base check and, when it does not ask to stop,
+// builds the maps (their socket failures never stop the job). The
+// destructor gives the maps and the descriptor back and prints nothing of
+// its own.
+class QmpPartitionScheme : public BBMgr_Qualcomm {
+public:
+    QmpPartitionScheme(BB_SCHEME_CTOR_PARAMS, const char* modelFile, const char* notEnoughFmt);
+    ~QmpPartitionScheme() override;
+
+    void Initialize() override;
+    using BBMgr_Skip::BlockNumTranslate;
+    void BlockNumTranslate(u32 logical, u32* phys) override;
+    u32 NumBlocksProgGet() override;
+    bool BadBlocksReadNotify() override;
+    bool HasSpecialBBmark() override;
+    u16* GetSpecialBBmark() override;
+
+    const QmpPartitionModel& Partitions() const { return m_parts; }
+
+protected:
+    // Checks the layout the scheme needs and changes the block selection.
+    virtual void SelectionApply() = 0;
+    // Builds m_special_mark when still none (and any check that runs on
+    // every Initialize).
+    virtual void SpecialMarkPrepare() = 0;
+
+    QmpPartitionModel m_parts;
+    u16* m_special_mark;  // host memory
+};
