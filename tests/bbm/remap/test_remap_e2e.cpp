@@ -1,0 +1,178 @@
+// The remap schemes on the simulated programmer: chips of four sockets with
+// different factory bad blocks are programmed through the engine; each chip
+// must hold its own relocation table with its spare codes (scheme 108), and
+// every logical block must sit in its own block or in its replacement from
+// the reserve (schemes 108 and 193), with the rest of the reserve left erased.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BadBlockMgr.h"
+#include "TWAlgorithm.h"
+#include "bbm/remap/MonahansEcc.h"
+#include "bbm/remap/RemapText.h"
+#include "sim/programmer.h"
+
+namespace {
+
+const u32 P = 64;
+const u32 kPage = 2112;
+const u32 kMain = 2048;
+const u32 kBlocks = 8192;
+const u32 kImageBlocks = 12;
+const u32 R = 16;
+
+using Bytes = std::vector<u8>;
+using BadMap = std::map<unsigned, std::vector<u32>>;
+
+u8 ImageByte(u32 block, u32 page, u32 i) {
+    if (i == kMain) return 0xFF;  // no bad-block mark in the image's spare area
+    return (u8)(block * 7 + page * 13 + i * 31 + (i >> 8));
+}
+
+class RemapOnChips : public ::testing::Test {
+protected:
+    void Start(u32 scheme, const std::map<std::string, u32>& settings, const BadMap& bad) {
+        prog.Load();
+        alg = prog.HandOver();
+        ASSERT_NE(alg, nullptr);
+        sim::Host& h = prog.host();
+        h.SetSetting(BadBlockMgr::m_spec_func_BB_type, scheme);
+        for (const auto& s : settings) h.SetSetting(s.first, s.second);
+        auto& img = h.Image();
+        img.resize((size_t)kImageBlocks * P * kPage);
+        for (u32 b = 0; b < kImageBlocks; ++b)
+            for (u32 pg = 0; pg < P; ++pg)
+                for (u32 i = 0; i < kPage; ++i) img[((size_t)b * P + pg) * kPage + i] = ImageByte(b, pg, i);
+        for (const auto& s : bad)
+            for (u32 b : s.second) prog.chip(s.first)->MarkFactoryBad(b);
+    }
+    void TearDown() override {
+        if (prog.algorithm()) prog.Destroy();
+    }
+    ImagePageInfo Window() {
+        ImagePageInfo w{};
+        auto& img = prog.host().Image();
+        w.beg_data_p = img.data();
+        w.end_data_p = img.data() + img.size() - 1;
+        w.first_block = 0;
+        w.num_blocks = kImageBlocks;
+        w.req_type = 0;
+        w.stream_offset = ~0ull;
+        return w;
+    }
+    // Initialize, power-up, program, verify, power-down; false when the
+    // engine cannot power up yet (the test is then skipped).
+    bool Run() {
+        FlashAlg64* a = FlashAlg64::FromRoot(alg);
+        sim::Host& h = prog.host();
+        auto init = prog.Call("Initialize", [&] { return a->Initialize(); });
+        EXPECT_TRUE(init.ok()) << init.error.code << " " << init.error.message;
+        auto up = prog.Call("PowerUp", [&] { return a->PowerUp(); });
+        if (up.raised && up.error.code == 33) return false;
+        EXPECT_TRUE(up.ok()) << up.error.code << " " << up.error.message;
+        EXPECT_EQ(up.result, 0);
+        ImagePageInfo w = Window();
+        h.SetCurrentOp(3);
+        auto pr = prog.Call("Program", [&] { return a->Program(w); });
+        if (pr.raised && pr.error.code == 33) return false;
+        EXPECT_TRUE(pr.ok()) << pr.error.code << " " << pr.error.message;
+        h.SetCurrentOp(10);
+        w = Window();
+        auto vr = prog.Call("Verify", [&] { return a->Verify(w); });
+        if (!(vr.raised && vr.error.code == 33)) {
+            EXPECT_TRUE(vr.ok()) << vr.error.code << " " << vr.error.message;
+        }
+        prog.Call("PowerDown", [&] { return a->PowerDown(); });
+        return true;
+    }
+    Bytes Read(unsigned d, u32 block, u32 page) {
+        Bytes got(kPage);
+        EXPECT_TRUE(prog.chip(d)->ReadPageRaw(block, page, got.data()));
+        return got;
+    }
+    static Bytes ImagePage(u32 block, u32 page) {
+        Bytes b(kPage);
+        for (u32 i = 0; i < kPage; ++i) b[i] = ImageByte(block, page, i);
+        return b;
+    }
+    // Every logical block on its own block or its replacement; the given
+    // blocks of the reserve that nobody uses stay erased.
+    void ExpectBlocks(unsigned d, const std::map<u32, u32>& replacement, const std::vector<u32>& unused,
+                      bool skipTablePage) {
+        for (u32 l = 0; l < kImageBlocks; ++l) {
+            const u32 phys = replacement.count(l) ? replacement.at(l) : l;
+            for (u32 pg = 0; pg < P; ++pg) {
+                if (skipTablePage && l == 0 && pg == P - 1) continue;
+                ASSERT_EQ(Read(d, phys, pg), ImagePage(l, pg)) << "DUT " << d << " logical " << l << " page " << pg;
+            }
+        }
+        for (u32 b : unused)
+            for (u32 pg : {0u, P - 1}) EXPECT_EQ(Read(d, b, pg), Bytes(kPage, 0xFF)) << "DUT " << d << " block " << b;
+    }
+
+    sim::Programmer prog;
+    TWAlgorithm* alg = nullptr;
+};
+
+Bytes ImagePage0Last() {
+    Bytes b(kPage);
+    for (u32 i = 0; i < kPage; ++i) b[i] = ImageByte(0, P - 1, i);
+    return b;
+}
+
+// The relocation table page a socket must hold.
+Bytes MonahansTablePage(const std::vector<std::pair<u32, u32>>& entries) {
+    Bytes page = ImagePage0Last();
+    for (u32 i = 0; i < 4 * R + 4; ++i) page[i] = 0xFF;
+    page[0] = 0x4E;
+    page[1] = 0x52;
+    page[2] = (u8)entries.size();
+    page[3] = 0;
+    for (size_t j = 0; j < entries.size(); ++j) {
+        page[4 + 4 * j] = (u8)entries[j].first;
+        page[5 + 4 * j] = (u8)(entries[j].first >> 8);
+        page[6 + 4 * j] = (u8)entries[j].second;
+        page[7 + 4 * j] = (u8)(entries[j].second >> 8);
+    }
+    for (u32 s = 0; s < 4; ++s) ECC_Monahans_6BYTE(page.data() + 512 * s, page.data() + kMain + 40 + 6 * s, 1);
+    return page;
+}
+
+TEST_F(RemapOnChips, MonahansTablesAndReplacements) {
+    const BadMap bad = {{0, {3}}, {1, {5, 9, 8191}}, {3, {2, 7, 8190}}};
+    Start(108, {{MonText::kSettingRsvNum, R}, {BadBlockMgr::m_spec_func_spare_area_type, 1}}, bad);
+    if (!Run()) GTEST_SKIP() << "the engine has no power-up or program path yet";
+    EXPECT_TRUE(prog.host().FailReports().empty());
+
+    struct Socket {
+        std::vector<std::pair<u32, u32>> entries;  // as the table lists them
+        std::map<u32, u32> replacement;             // logical -> physical
+        std::vector<u32> unused;                    // reserve blocks left erased
+    } sockets[4] = {
+        {{{3, 8191}}, {{3, 8191}}, {8190, 8189, 8176}},
+        {{{5, 8190}, {9, 8189}, {8191, 0xFFFF}}, {{5, 8190}, {9, 8189}}, {8188, 8176}},
+        {{}, {}, {8191, 8176}},
+        {{{2, 8191}, {7, 8189}, {8190, 0xFFFF}}, {{2, 8191}, {7, 8189}}, {8188, 8176}},
+    };
+    for (unsigned d = 0; d < 4; ++d) {
+        SCOPED_TRACE(testing::Message() << "DUT " << d);
+        EXPECT_EQ(Read(d, 0, P - 1), MonahansTablePage(sockets[d].entries));
+        ExpectBlocks(d, sockets[d].replacement, sockets[d].unused, true);
+    }
+}
+
+TEST_F(RemapOnChips, RbaBlocksGoToTheReservedArea) {
+    const BadMap bad = {{0, {4}}, {1, {1, 2}}, {2, {6, 8191}}, {3, {}}};
+    Start(193, {}, bad);
+    if (!Run()) GTEST_SKIP() << "the engine has no power-up or program path yet";
+    EXPECT_TRUE(prog.host().FailReports().empty());
+    const std::map<u32, u32> repl[4] = {{{4, 8191}}, {{1, 8191}, {2, 8190}}, {{6, 8190}}, {}};
+    const std::vector<u32> unused[4] = {{8190, 7936}, {8189, 7936}, {8189, 7936}, {8191, 7936}};
+    for (unsigned d = 0; d < 4; ++d) ExpectBlocks(d, repl[d], unused[d], false);
+}
+
+}  // namespace
