@@ -69,7 +69,8 @@ void BBMgr_Skip_MX31::Initialize() {
     const u32 M = m_blk_bad_max;
     // Areas of eight pages of the sector layout: other page sizes would run
     // past them. N - M - 4 blocks of plain skip must exist.
-    if (m_page_bytes != NfcSectorLayout::kPageBytes) MgrErrorRaise(553, __LINE__, _BBFileName, BootControlText::kMx31PageSize);
+    if (m_page_bytes != NfcSectorLayout::kPageBytes)
+        MgrErrorRaise(553, __LINE__, _BBFileName, BootControlText::kMx31PageSize);
     if (N < 4 || M > N - 4) MgrErrorRaise(553, __LINE__, _BBFileName, BootControlText::kMx31DeviceTooSmall);
 
     for (auto& m : m_map) {
@@ -91,7 +92,8 @@ void BBMgr_Skip_MX31::Initialize() {
     if (offset > 0xFFFFFFFFull) MgrErrorRaise(553, __LINE__, _BBFileName, BootControlText::kMx31ImageOffset);
     const u32 got = m_api_p->ImageBufGet((u32)offset, &ws, kAreaBytes);
     if (got < kAreaBytes)
-        MgrErrorRaisef(553, __LINE__, _BBFileName, BootControlText::kMx31ImageShort, (unsigned)got, (unsigned)kAreaBytes);
+        MgrErrorRaisef(553, __LINE__, _BBFileName, BootControlText::kMx31ImageShort, (unsigned)got,
+                       (unsigned)kAreaBytes);
     m_ws = ws;
     if (!QRVBootHeader::HasSignature(m_ws)) MgrErrorRaise(40, __LINE__, _BBFileName, nullptr);
 
@@ -101,7 +103,8 @@ void BBMgr_Skip_MX31::Initialize() {
         e.m_entry_block = QRVBootHeader::Field(m_ws, QRVBootHeader::EntryBlockOffset(j));
         // A used entry's block indexes the socket maps.
         if (e.m_entry_kind != QRVBootHeader::kKindUnused && e.m_entry_block >= N)
-            MgrErrorRaisef(553, __LINE__, _BBFileName, BootControlText::kMx31EntryBlock, (unsigned)j, (unsigned)e.m_entry_block);
+            MgrErrorRaisef(553, __LINE__, _BBFileName, BootControlText::kMx31EntryBlock, (unsigned)j,
+                           (unsigned)e.m_entry_block);
     }
 }
 
@@ -114,6 +117,7 @@ void BBMgr_Skip_MX31::NewDevicesNotify() {
 
 bool BBMgr_Skip_MX31::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    if (m_ws == nullptr) return false;  // Initialize did not finish
     const u32 N = m_dev_blocks;
     const u32 M = m_blk_bad_max;
 

@@ -64,7 +64,11 @@ void BBMgr_Skip_QRV::Initialize() {
     if (m_dev_word_size != 1) MgrErrorRaise(553, __LINE__, _BBFileName, SpecialMarkText::kBadDataWidth);
     // The header patch and the sector codes cover one page of the sector
     // layout; any other page size would run past the page buffers.
-    if (m_page_sz_bytes != NfcSectorLayout::kPageBytes) MgrErrorRaise(553, __LINE__, _BBFileName, BootControlText::kQrvPageSize);
+    if (m_page_sz_bytes != NfcSectorLayout::kPageBytes)
+        MgrErrorRaise(553, __LINE__, _BBFileName, BootControlText::kQrvPageSize);
+    // The boot-control blocks are the last four below NumBlocksProgGet; with
+    // fewer blocks the read count would wrap.
+    if (NumBlocksProgGet() < 4) MgrErrorRaise(553, __LINE__, _BBFileName, BootControlText::kQrvNoBootBlocks);
     if (m_special_mark == nullptr) {
         u16* d = static_cast<u16*>(m_api_p->BufAlloc(kDescriptorEntries * sizeof(u16)));
         if (d == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, BootControlText::kQrvAllocFailed);
@@ -106,8 +110,8 @@ void BBMgr_Skip_QRV::BlockNumTranslate(u32 logical, u32* phys, u32 start) {
     // beyond the four have no place (k wraps to a count no chip has).
     const u32 k = NumBlocksProgGet() - logical;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
-        phys[d] = (k >= 1 && k <= 4) ? TopGoodBlock(m_bad_blk_list[d], m_bad_blk_listed[d], m_dev_blocks, k)
-                                     : BLOCK_UNMAPPED;
+        phys[d] =
+            (k >= 1 && k <= 4) ? TopGoodBlock(m_bad_blk_list[d], m_bad_blk_listed[d], m_dev_blocks, k) : BLOCK_UNMAPPED;
 }
 
 void BBMgr_Skip_QRV::HeaderPatch(u8* page, const BadBlkTable* list, u32 listed) {

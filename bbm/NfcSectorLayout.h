@@ -27,9 +27,7 @@ struct NfcSectorLayout {
     // Page offset of the first data byte of sector s.
     static constexpr u32 SectorOffset(u32 sector) { return kSectorBytes * sector; }
     // Page offset of spare byte k of sector s.
-    static constexpr u32 SpareOffset(u32 sector, u32 k) {
-        return kSectorBytes * sector + kSectorDataBytes + k;
-    }
+    static constexpr u32 SpareOffset(u32 sector, u32 k) { return kSectorBytes * sector + kSectorDataBytes + k; }
 
     // The code of a sector's 512 data bytes (24 bits, all bits inverted:
     // 512 zero bytes give 0xFFFFFF).

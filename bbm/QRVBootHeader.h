@@ -24,6 +24,8 @@
 namespace BootControlText {
 inline constexpr char kQrvAllocFailed[] = "Allocation of QRV Failed.";
 inline constexpr char kQrvPageSize[] = "Skip with QRV needs pages of 2048 + 64 bytes.";
+inline constexpr char kQrvNoBootBlocks[] =
+    "Skip with QRV: fewer than four blocks to program, no room for the boot-control blocks.";
 inline constexpr char kMx31PageSize[] = "Skip_MX31 needs pages of 2048 + 64 bytes.";
 inline constexpr char kMx31DeviceTooSmall[] = "Skip_MX31: device blocks leave no room for the boot-control blocks.";
 inline constexpr char kMx31WorkspaceTooSmall[] = "Skip_MX31: workspace of %u bytes is smaller than %u bytes.";

@@ -26,8 +26,10 @@ SpecialMarkStatus StandardSpecialBBMarkFill(u16* entries, u32 wordSize, u32 main
     const bool smallPage = mainWords * wordSize == 512;
     u16 code = (wordSize == 1) ? SpecialBBMarkDescriptor::kLowByteAnd : SpecialBBMarkDescriptor::kWordAnd;
     if (wordSize == 2 && valid != 0) {
-        if (masks == 1) code = SpecialBBMarkDescriptor::kLowByteAnd;
-        else if (masks == 2) code = SpecialBBMarkDescriptor::kHighByteAnd;
+        if (masks == 1)
+            code = SpecialBBMarkDescriptor::kLowByteAnd;
+        else if (masks == 2)
+            code = SpecialBBMarkDescriptor::kHighByteAnd;
     }
     entries[0] = code;
     if (smallPage) entries[5] = code;

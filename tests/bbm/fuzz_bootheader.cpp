@@ -100,8 +100,7 @@ void Run(const u8* in, size_t size) {
                 for (u32 d = 0; d < 4; ++d) {
                     Check(r.data[d] != nullptr);
                     sink += Touch(r.data[d]);
-                    const u32 listed =
-                        bad.count(d) ? (u32)std::set<u32>(bad[d].begin(), bad[d].end()).size() : 0;
+                    const u32 listed = bad.count(d) ? (u32)std::set<u32>(bad[d].begin(), bad[d].end()).size() : 0;
                     if (listed <= M) Check(QRVBootHeader::Field(r.data[d], QRVBootHeader::kOffBadCount) == listed);
                 }
                 // The image page itself is left as it was.

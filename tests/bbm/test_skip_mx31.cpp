@@ -54,7 +54,8 @@ Bytes HeaderPages(const std::vector<HeaderEntry>& entries) {
     return pages;
 }
 
-const std::vector<HeaderEntry> kEntries = {{1, 0}, {2, 10}, {255, 77}, {3, 240}, {4, N - 1}, {255, 0xFFFFFFFFu}, {0, 5}};
+const std::vector<HeaderEntry> kEntries = {{1, 0}, {2, 10}, {255, 77}, {3, 240}, {4, N - 1}, {255, 0xFFFFFFFFu},
+                                           {0, 5}};
 
 class SkipMX31 : public ::testing::Test {
 public:
@@ -70,7 +71,8 @@ public:
         Bytes& img = f.host().Image();
         img.assign((size_t)size, 0);
         for (u64 i = 0; i < size; ++i) img[(size_t)i] = SchemeFixture::ImageByte(i);
-        for (u32 i = 0; i < header.size() && kHeaderOffset + i < size; ++i) img[(size_t)(kHeaderOffset + i)] = header[i];
+        for (u32 i = 0; i < header.size() && kHeaderOffset + i < size; ++i)
+            img[(size_t)(kHeaderOffset + i)] = header[i];
     }
     SchemeFixture f;
 };
@@ -234,8 +236,9 @@ TEST_F(SkipMX31, RefusesImagesAndHostsItCannotServe) {
         {"signature", [&](SkipMX31& t) { t.Image(badSig); }, 40, ""},
         {"entry block past the device", [&](SkipMX31& t) { t.Image(HeaderPages(outside)); }, 553,
          Fmt(BootControlText::kMx31EntryBlock, 3, N)},
-        {"image ends inside the header pages", [&](SkipMX31& t) { t.Image(HeaderPages(kEntries), kHeaderOffset + kArea - 1); },
-         553, Fmt(BootControlText::kMx31ImageShort, kArea - 1, kArea)},
+        {"image ends inside the header pages",
+         [&](SkipMX31& t) { t.Image(HeaderPages(kEntries), kHeaderOffset + kArea - 1); }, 553,
+         Fmt(BootControlText::kMx31ImageShort, kArea - 1, kArea)},
         {"small pages",
          [&](SkipMX31& t) {
              t.Image(HeaderPages(kEntries));

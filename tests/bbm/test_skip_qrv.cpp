@@ -143,8 +143,9 @@ TEST_F(SkipQRV, HeaderPagePatchedPerSocket) {
         EXPECT_EQ(bootref::Get32(p, bootref::EntryBlock(5)), 50u);
         EXPECT_EQ(bootref::Get32(p, bootref::EntryBlock(15)), want[d].last);
         ExpectSectorCodes(p);
-        ExpectRestUnchanged(p, image, {52, 68, bootref::EntryBlock(0), bootref::EntryBlock(1), bootref::EntryBlock(2),
-                                       bootref::EntryBlock(15)});
+        ExpectRestUnchanged(
+            p, image,
+            {52, 68, bootref::EntryBlock(0), bootref::EntryBlock(1), bootref::EntryBlock(2), bootref::EntryBlock(15)});
     }
     // The image itself is untouched.
     EXPECT_TRUE(std::equal(image.begin(), image.end(), w.beg_data_p));
@@ -176,9 +177,7 @@ TEST_F(SkipQRV, AscendingEntriesPatchFourteen) {
 TEST_F(SkipQRV, OtherPagesComeFromTheImage) {
     f.Build(84);
     ASSERT_FALSE(f.Scan({{0, {9}}}));
-    const struct {
-        u32 block, page;
-    } cases[] = {{T, 1}, {T + 3, 63}, {T - 1, 0}, {0, 0}};
+    const struct { u32 block, page; } cases[] = {{T, 1}, {T + 3, 63}, {T - 1, 0}, {0, 0}};
     for (const auto& c : cases) {
         const auto r = f.Page(c.block, c.page);
         EXPECT_EQ(r.mode, BadBlockMgr::DATA_MODE_COMMON) << c.block;
@@ -196,15 +195,18 @@ TEST_F(SkipQRV, RefusesBusesAndPagesItCannotServe) {
         const char* what;
         u8 width;
         u32 main, spare;
+        u32 imgBlocks;
         const char* message;
     };
     const Case cases[] = {
-        {"16-bit bus", 16, 1024, 32, SpecialMarkText::kBadDataWidth},
-        {"512-byte pages", 8, 512, 16, BootControlText::kQrvPageSize},
-        {"4096-byte pages", 8, 4096, 128, BootControlText::kQrvPageSize},
+        {"16-bit bus", 16, 1024, 32, 8192, SpecialMarkText::kBadDataWidth},
+        {"512-byte pages", 8, 512, 16, 8192, BootControlText::kQrvPageSize},
+        {"4096-byte pages", 8, 4096, 128, 8192, BootControlText::kQrvPageSize},
+        {"image of three blocks", 8, 2048, 64, 3, BootControlText::kQrvNoBootBlocks},
     };
     for (const Case& c : cases) {
         SchemeFixture g;
+        g.params.img_blocks = c.imgBlocks;
         g.params.data_width = c.width;
         g.params.mainarea_words = c.main;
         g.params.spare_words = c.spare;

@@ -16,8 +16,8 @@ using bbmtest::SchemeFixture;
 using bbmtest::Settings;
 
 const char kFile[] = "..\\BBMgr_Skip_Partition";
-const u32 P = 64;       // pages per block of the fixture's chip
-const u32 N = 8192;     // blocks
+const u32 P = 64;    // pages per block of the fixture's chip
+const u32 N = 8192;  // blocks
 const u32 kUnmapped = BadBlockMgr::BLOCK_UNMAPPED;
 
 struct Part {
@@ -99,9 +99,9 @@ TEST_F(SkipMPF, PagesBecomeBlocks) {
     };
     const std::vector<Case> cases = {
         {{0, 10 * P - 1, 10 * P}, 0, 9, 10},
-        {{2 * P + 5, 9 * P + 63, P + 1}, 2, 9, 2},        // start inside block 2, length one page over a block
-        {{3 * P, 7 * P + 1, 4 * P - 1}, 3, 7, 4},          // end on the second page of block 7
-        {{100 * P + 63, 199 * P, 0}, 100, 199, 0},         // no data at all
+        {{2 * P + 5, 9 * P + 63, P + 1}, 2, 9, 2},  // start inside block 2, length one page over a block
+        {{3 * P, 7 * P + 1, 4 * P - 1}, 3, 7, 4},   // end on the second page of block 7
+        {{100 * P + 63, 199 * P, 0}, 100, 199, 0},  // no data at all
     };
     for (const Case& c : cases) {
         SchemeFixture g;
@@ -138,7 +138,7 @@ TEST_F(SkipMPF, PartitionAtBlockZeroAndChipEnd) {
     ASSERT_FALSE(f.Scan({{0, {5000}}}));
     ASSERT_EQ(f.host().FailReports().size(), 1u);  // partition 2 has no spare block
     EXPECT_EQ(f.host().FailReports()[0].dut_mask, 1u);
-    EXPECT_EQ(f.Translate(N - 1)[0], N);                    // runs past the chip: unmapped for the engine
+    EXPECT_EQ(f.Translate(N - 1)[0], N);  // runs past the chip: unmapped for the engine
     EXPECT_EQ(f.Translate(N - 1)[1], N - 1);
 }
 
@@ -146,7 +146,8 @@ TEST_F(SkipMPF, NoPartitionsDeselectsEverything) {
     f.Build(66, {{SmpText::kSettingNumber, 0}});
     EXPECT_EQ(Selection(), std::vector<bool>(N, false));
     ASSERT_FALSE(f.Scan({{1, {3}}}));
-    for (u32 l : {0u, 1u, 4000u, N - 1}) EXPECT_EQ(f.Translate(l), (std::array<u32, 4>{kUnmapped, kUnmapped, kUnmapped, kUnmapped}));
+    for (u32 l : {0u, 1u, 4000u, N - 1})
+        EXPECT_EQ(f.Translate(l), (std::array<u32, 4>{kUnmapped, kUnmapped, kUnmapped, kUnmapped}));
 }
 
 // Each socket's partition blocks go to that socket's good blocks of the
@@ -255,7 +256,8 @@ TEST_F(SkipMPF, RefusesUnsoundPartitions) {
         {"end past the device", {Blocks(0, 9, 1), Part{10 * P, (N + 1) * P, P}}, SmpText::kEndExceedsDevice},
         {"end at the device's end", {Part{0, N * P, P}}, SmpText::kEndExceedsDevice},
         {"end below start", {Blocks(0, 9, 1), Part{30 * P, 20 * P, 0}}, Fmt(SmpText::kEndBelowStart, 2u)},
-        {"length over the partition", {Blocks(0, 9, 10), Part{10 * P, 19 * P + 63, 10 * P + 1}},
+        {"length over the partition",
+         {Blocks(0, 9, 10), Part{10 * P, 19 * P + 63, 10 * P + 1}},
          Fmt(SmpText::kLengthTooLarge, 2u)},
         {"overlap", {Blocks(0, 9, 1), Blocks(9, 19, 1)}, Fmt(SmpText::kOutOfOrder, 2u, 1u)},
         {"out of order", {Blocks(20, 29, 1), Blocks(0, 9, 1)}, Fmt(SmpText::kOutOfOrder, 2u, 1u)},

@@ -33,8 +33,8 @@ std::string Fmt(const char* fmt, unsigned a) {
 
 struct MarkCase {
     const char* what;
-    u8 width;        // bus bits
-    u32 mainWords;   // main-area bus words
+    u8 width;       // bus bits
+    u32 mainWords;  // main-area bus words
     Settings settings;
     std::vector<std::pair<u32, u16>> set;  // entries other than 0 (63 is always 0x000F)
 };
@@ -43,16 +43,27 @@ TEST(StandardSpecialMark, Descriptors) {
     const std::vector<MarkCase> cases = {
         {"8-bit large page", 8, 2048, {}, {{0, 3}}},
         {"8-bit 512-byte page", 8, 512, {}, {{0, 3}, {5, 3}}},
-        {"8-bit masks ignored", 8, 2048, {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 7}, {"Bad Block Mark Masks", 2}},
+        {"8-bit masks ignored",
+         8,
+         2048,
+         {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 7}, {"Bad Block Mark Masks", 2}},
          {{0, 3}, {7, 3}}},
         {"8-bit offset without valid", 8, 2048, {{"Bad Block Marker Offset", 7}}, {{0, 3}}},
         {"16-bit large page", 16, 1024, {}, {{0, 1}}},
         {"16-bit 512-byte page", 16, 256, {}, {{0, 1}, {5, 1}}},
-        {"16-bit whole word", 16, 1024, {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 3}}, {{0, 1}, {3, 1}}},
-        {"16-bit low byte small page", 16, 256,
+        {"16-bit whole word",
+         16,
+         1024,
+         {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 3}},
+         {{0, 1}, {3, 1}}},
+        {"16-bit low byte small page",
+         16,
+         256,
          {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 3}, {"Bad Block Mark Masks", 1}},
          {{0, 3}, {3, 3}, {5, 3}}},
-        {"16-bit high byte", 16, 1024,
+        {"16-bit high byte",
+         16,
+         1024,
          {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 2}, {"Bad Block Mark Masks", 2}},
          {{0, 5}, {2, 5}}},
         {"offset 62", 8, 2048, {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 62}}, {{0, 3}, {62, 3}}},
@@ -82,9 +93,13 @@ TEST(StandardSpecialMark, Refusals) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"offset 63", 8, {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 63}},
+        {"offset 63",
+         8,
+         {{"Special BB Mark Valid", 1}, {"Bad Block Marker Offset", 63}},
          Fmt(SpecialMarkText::kOffsetPastDescriptor, 63u)},
-        {"offset far past", 16, {{"Special BB Mark Valid", 2}, {"Bad Block Marker Offset", 4000}},
+        {"offset far past",
+         16,
+         {{"Special BB Mark Valid", 2}, {"Bad Block Marker Offset", 4000}},
          Fmt(SpecialMarkText::kOffsetPastDescriptor, 4000u)},
         {"32-bit bus", 32, {}, SpecialMarkText::kBadDataWidth},
     };
