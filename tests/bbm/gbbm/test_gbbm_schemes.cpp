@@ -223,8 +223,9 @@ TEST_F(Schemes, V22OnSmallPagesOfASixteenBitBusDoubleTheFirstSector) {
     Build(kIdKrl, kSmall16);
     f.Scan(kBad);
     auto doubled = [&](u32 d, u32 kind) {
-        Bytes b(Gen(d, kind), Gen(d, kind) + 1056);
-        std::memcpy(b.data() + 512, b.data(), 512);
+        const u8* g = Gen(d, kind);
+        Bytes b(1056);
+        for (u32 i = 0; i < 1056; ++i) b[i] = i >= 512 && i < 1024 ? g[i - 512] : g[i];
         return b;
     };
     const struct {
