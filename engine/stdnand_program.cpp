@@ -322,6 +322,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 b, u32* dieblocks) {
                     r = GetProgResult(b, dieblocks, p);
                 }
             }
+            CmpMaskSet(m_BusCompMask);
             m_nandapi_p->SM_SetSwitchMask(2, 1);
         }
         half = !half;
@@ -358,10 +359,27 @@ int StdNand::SMProgCollect(u32 b, u32* dieblocks, u32 page) {
 // ------------------------------------------------------------ status checks
 
 int StdNand::GetProgResult(u32 b, u32*, u32 page) {
-    CmpValueSet((u16)(m_ReadyBit | 0x80));
-    CmpMaskSet((u16)~(m_ReadyBit | 0x81));
+    const u16 value = (u16)(m_ReadyBit | 0x80);
+    const u16 mask = (u16)~(m_ReadyBit | 0x81);
     u16 m = 0;
-    if (!m_ProgBySequencer) {
+    if (m_ProgBySequencer) {
+        // The sequencer reports sockets that did not get ready; whether the
+        // page programmed is in the chips' status, which the processor reads
+        // once the sequencer is idle (the next page's data and address are
+        // already in place, so the overlap is kept).
+        m = DutsOf(m_nandapi_p->SM_ProgData_GetResult());
+        m_nandapi_p->SM_ResetSwitchMask();
+        CmpValueSet(value);
+        CmpMaskSet(mask);
+        CmdWrite(CMD_STATUS);
+        m = (u16)(m | (GangRead() & 0xF));
+        // The sequencer's own compares use the bus compare mask.
+        CmpMaskSet(m_BusCompMask);
+        m_nandapi_p->SM_SetSwitchMask(2, 1);
+        if (m == 0) return 0;
+    } else {
+        CmpValueSet(value);
+        CmpMaskSet(mask);
         IdleLoop(10 * m_uSdelayBusyPoll);
         CmdWrite(CMD_STATUS);
         // The status is read at least once: a time-out of 0 never reports
@@ -375,13 +393,9 @@ int StdNand::GetProgResult(u32 b, u32*, u32 page) {
             IdleLoop(10);
         }
         m = (u16)(m & 0xF);
-    } else {
-        m = DutsOf(m_nandapi_p->SM_ProgData_GetResult());
-        if (m == 0) return 0;
     }
     dbgprintf(kProgramFail, (int)b, (int)page);
-    return MisCompare(AlgorithmTypes::PROGRAM, (u8)m, DeviceAddrCompute(b, page), (u16)(m_ReadyBit | 0x80)) == 0 ? 6
-                                                                                                              : 0;
+    return MisCompare(AlgorithmTypes::PROGRAM, (u8)m, DeviceAddrCompute(b, page), value) == 0 ? 6 : 0;
 }
 
 int StdNand::ProgStatusCheck() {

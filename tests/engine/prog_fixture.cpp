@@ -103,7 +103,10 @@ void DataOpTest::Build(u32 blocks) {
 void DataOpTest::Start(u32 blocks) {
     Build(blocks);
     if (HasFatalFailure()) return;
-    if (g_config.num_blocks == 0) g_config.num_blocks = blocks + 4;
+    Ready();
+}
+
+void DataOpTest::Ready() {
     auto r = Init();
     ASSERT_TRUE(r.ok()) << r.error.code << " " << r.error.message << r.fault;
     r = PowerUp();

@@ -34,7 +34,7 @@ constexpr u32 kBlockBytes = kPageBytes * kPages;
 struct SchemeConfig {
     // Logical -> physical block per DUT; default: the skip rule.
     std::function<void(u32 logical, u32* phys)> translate;
-    u32 num_blocks = 0;  // NumBlocksProgGet/NumBlocksReadGet; 0: the image blocks
+    u32 num_blocks = 0;  // NumBlocksProgGet/NumBlocksReadGet; 0: the device's image blocks (8192)
     // Page data; return false to use the base rule (the image, one buffer).
     std::function<bool(u32 block, u32 page, BadBlockMgr::DATA_MODE_E& mode, u8** data)> page;
     int page_allowance = -1;  // ErrorBitsAllowedPerSector
@@ -65,6 +65,7 @@ protected:
     // and powers up; every step must pass.
     void Start(u32 image_blocks = 4);
     void Build(u32 image_blocks = 4);  // up to the hand-over only
+    void Ready();                      // then initialise and power up
     void Set(const std::string& name, u32 v) { cfg.host.settings[name] = sim::Setting::Num(v); }
 
     sim::CallResult Init() {
