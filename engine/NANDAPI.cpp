@@ -175,6 +175,11 @@ void Log(const char* text) {
 
 }  // namespace
 
+#if UINTPTR_MAX == 0xFFFFFFFFu
+// The object shares the aligned buffer with the algorithm and scheme objects.
+static_assert(sizeof(NANDHardwareAPI) <= 256, "NANDHardwareAPI grew past its share of the aligned buffer");
+#endif
+
 u32 GetAdxRegValue(PIN_NAME_E pin) { return (pin >= 0xA0 && pin <= 0xBF) ? 1u << (pin - 0xA0) : 0u; }
 
 // ---------------------------------------------------------------- construction

@@ -29,6 +29,11 @@ Programmer::Programmer(const ProgrammerConfig& cfg) : m_cfg(cfg) {
         for (auto& c : m_chips)
             if (c) c->SetPower(on);
     };
+    // The host's image stream feeds the controller's stream loader.
+    m_fpga->controller().SetImage(&m_host->Image());
+    m_host->on_mass_storage = [this](u32 op, u64* state, u64* position, u64* extra) {
+        return m_fpga->controller().MassStorage(op, state, position, extra);
+    };
     m_host->on_pin_level = [this](uint32_t pin, uint32_t level) {
         if (pin == 8) m_fpga->SetCePinLevel(level);  // CE of every socket
     };

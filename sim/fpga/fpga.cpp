@@ -163,6 +163,7 @@ uint16_t Fpga::Sample(unsigned d) {
 }
 
 void Fpga::GangWrite(uint16_t value) {
+    BusCheck();
     ++m_gang_writes;
     m_clk.AdvanceNs(kCycleNs);
     unsigned act = ActiveMask();
@@ -176,6 +177,7 @@ void Fpga::GangWrite(uint16_t value) {
 }
 
 uint16_t Fpga::GangRead() {
+    BusCheck();
     ++m_gang_reads;
     unsigned act = ActiveMask();
     PollBusy(act);
@@ -194,6 +196,7 @@ uint16_t Fpga::GangRead() {
 }
 
 void Fpga::SingleWrite(uint16_t value) {
+    BusCheck();
     ++m_single_cycles;
     m_clk.AdvanceNs(kCycleNs);
     unsigned d = (m_regs[6] >> 8) & 3;
@@ -201,26 +204,12 @@ void Fpga::SingleWrite(uint16_t value) {
 }
 
 uint16_t Fpga::SingleRead() {
+    BusCheck();
     ++m_single_cycles;
     unsigned d = (m_regs[6] >> 8) & 3;
     PollBusy(1u << d);
     m_clk.AdvanceNs(kCycleNs);
     return Sample(d);
-}
-
-// ---------------------------------------------------------------- sequencer
-
-void Fpga::SeqControlWrite(uint32_t v) {
-    uint32_t& ctrl = m_seq[(kSmCtrl - kSeqBase) / 4];
-    if (v & 0x10000) {
-        // Reset: status, compare result and bit-error count back to zero.
-        v &= ~0xFFu;
-        m_seq[(kSmCompQ - kSeqBase) / 4] = 0;
-        m_seq[(kSmBitErr - kSeqBase) / 4] = 0;
-    }
-    if ((v & ~ctrl) & 0x700) throw SimFault("fpga: sequencer start is not modelled");
-    // Status bits are the sequencer's; a write keeps them.
-    ctrl = (v & ~0xFFu) | (ctrl & 0xFFu & ((v & 0x10000) ? 0u : 0xFFu));
 }
 
 // ---------------------------------------------------------------- bus access
@@ -240,10 +229,13 @@ uint32_t Fpga::Read(uint32_t off, int width) {
         v = m_regs[(off - kRegBase) / 4];
         if (width == 2) v &= 0xFFFF;
     } else if (off >= kSeqBase && off < kSeqEnd) {
+        if (off == kSmCtrl && SequencerBusy()) m_clk.AdvanceNs(kSeqPollNs);  // the processor's poll
+        if (off <= kSmBitErr) SeqAdvance();
         v = m_seq[(off - kSeqBase) / 4];
+        if (off == kSmCtrl) v = (v & ~0xFFu) | m_seq_status;
         if (width == 2) v &= 0xFFFF;
     } else if (off == kStreamBramAddr) {
-        v = m_stream_bram_addr;
+        v = (m_stream_bram_addr & ~7u) | (m_ctrl->LoaderBusy() ? 1u : 0u);
     } else if (off == kCmpValue) {
         v = m_cmp_value;
     } else if (off == kCmpMask) {
@@ -347,9 +339,14 @@ uint32_t Controller::TimerDev::Read(uint32_t, int) {
 uint32_t Controller::Read(uint32_t off, int width) {
     if (off >= kRegFirst && off <= kRegLast && (off & 3) == 0) {
         uint32_t v = m_regs[(off - kRegFirst) / 4];
+        if (off == kStreamCtrl) {
+            if (LoaderBusy()) DeviceClock().AdvanceNs(Fpga::kSeqPollNs);  // the processor's poll
+            v = (v & ~(kBusy | 0x3800u)) | (LoaderBusy() ? kBusy : 0u) | (LoaderBusy() ? 0u : m_errors);
+        }
         return width == 2 ? (v & 0xFFFF) : v;
     }
     if (off >= kWindow && off < kWindow + Fpga::kQsBramSize) {
+        if ((m_regs[0] >> 30) == 2) throw SimFault("controller: page-RAM window read while the page RAM is the sequencer's");
         uint32_t a = Fpga::kQsBram + (off - kWindow);
         return width == 2 ? (m_fpga.RamWord(a) >> 16) : m_fpga.RamWord(a);
     }
@@ -359,7 +356,14 @@ uint32_t Controller::Read(uint32_t off, int width) {
 void Controller::Write(uint32_t off, int width, uint32_t value) {
     if (off >= kRegFirst && off <= kRegLast && (off & 3) == 0) {
         uint32_t& r = m_regs[(off - kRegFirst) / 4];
-        r = width == 2 ? (r & 0xFFFF0000u) | (value & 0xFFFF) : value;
+        uint32_t v = width == 2 ? (r & 0xFFFF0000u) | (value & 0xFFFF) : value;
+        if (off == kStreamCtrl) {
+            // Busy and error bits are the loader's; the start bit does not stay.
+            r = v & ~(kBusy | 0x3800u | kStart);
+            if (v & kStart) Load(((v >> 24) & 0x3F) + 1);
+            return;
+        }
+        r = v;
         return;
     }
     throw SimFault("controller: write to unmapped address");

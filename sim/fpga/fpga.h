@@ -41,6 +41,38 @@
 // Timing: every gang or single port cycle advances the device clock by 25 ns.
 // A port read while a chip of the cycle is busy first advances the clock to
 // min(now + 1 us, the latest busy end of those chips): the engine's poll loop.
+//
+// Page sequencer (accelerated FPGAs 0xF110, 0xF111, 0xF116, 0xF112, 0xF117):
+// a start bit in the control register (0x100 program, 0x200/0x400 compare)
+// runs one page on every active socket. The bus cycles (25 ns each) are sent
+// at the start: the command, the address cycles of slot 0 (or slot 1 for the
+// second half) of page buffer 2 (byte d of each slot word goes to DUT d),
+// then for a program the page data from the page RAM and 0x10, for a compare
+// 0x30 when the count register asks for the two-cycle read. The status byte
+// then reads busy (bit 0) until the chips are ready (R/B) and, for the
+// busy-wait register's delay, at least that long; every read of the control
+// register while busy costs 100 ns. A compare reads the page when the chips
+// are ready and compares it with the page RAM under the compare mask
+// register: SM_COMP_Q_REG bit d = DUT d differed, bit-error count byte d (or
+// nibble d on FPGAs without the record table) = its differing bits, and on
+// 0xF116/0xF117 one record per differing bus word (word << 16 | count of DUT d
+// in nibble d) in the table at B + 0x16000. An interleaved verify (count
+// register 0x20) reads and compares the programmed page the same way. A chip
+// still busy 2 ms after the start is given up: its bit 4 + d is set and the
+// sequencer ends (bit 0 clear). The reset bit ends any page and clears the
+// status at once; the compare result and the bit-error count are cleared when
+// the reset bit is released at least one microsecond (a tick of the
+// controller's timer) after it was set, so a short reset pulse keeps them.
+//
+// Page data: on Flux-Stride FPGAs at B + 0x18000 + the streaming offset
+// (modulo 0x4800); otherwise the first half at B + 0x10000, the second half
+// (start register bit 0x20000000) at B + 0x14000 from revision 4, else at
+// B + 0x11000.
+//
+// While a switch register is non-zero the NAND bus belongs to the sequencer:
+// a processor cycle on the gang or single port then is a fault (SimFault), as
+// is one while the sequencer runs, a start while it runs or without the bus,
+// and a start on an FPGA without a sequencer.
 #pragma once
 
 #include <array>
@@ -101,6 +133,8 @@ public:
 
     static constexpr uint64_t kCycleNs = 25;
     static constexpr uint64_t kPollNs = 1000;
+    static constexpr uint64_t kSeqPollNs = 100;
+    static constexpr uint64_t kSeqReadyTimeoutNs = 2000000;
 
     Fpga(uint16_t version = 0xF116, uint8_t revision = 5);
     ~Fpga() override;
@@ -151,6 +185,18 @@ public:
     void SetBitErrRecord(unsigned k, uint32_t rec) { SetRamWord(kBitErrTable + 4 * k, rec); }
     void SetBitErrCount(uint32_t v) { m_seq[(kSmBitErr - kSeqBase) / 4] = v; }
 
+    // ---- sequencer ----
+    bool HasSequencer() const;
+    bool FluxStride() const { return Version() == 0xF112 || Version() == 0xF117; }
+    bool HasBitErrTable() const { return Version() == 0xF116 || Version() == 0xF117; }
+    bool SequencerBusy() const { return m_seq_phase != SeqPhase::Idle; }
+    // The NAND bus is handed to the sequencer (a switch register is non-zero).
+    bool BusSwitchedAway() const;
+    uint32_t SeqPrograms() const { return m_seq_programs; }
+    uint32_t SeqCompares() const { return m_seq_compares; }
+    // The sequencer never finishes a page (busy bit stays set until reset).
+    void SetSequencerHang(bool on) { m_seq_hang = on; }
+
     // ---- faults ----
     // Bits `mask` of the cell at `offset` (a register's or port's offset, or a
     // page-RAM byte) do not hold what is written: they read as `value`.
@@ -169,7 +215,16 @@ public:
     void Write(uint32_t offset, int width, uint32_t value) override;
 
 private:
+    enum class SeqPhase { Idle, ProgBusy, CompareBusy };
     void SeqControlWrite(uint32_t v);
+    void SeqStart(uint32_t start_bits);
+    void SeqAdvance();
+    void SeqAddress(unsigned duts);
+    void SeqCompareData(unsigned duts);
+    void SeqWait(unsigned duts, uint64_t from_ns);
+    uint32_t SeqDataOffset(uint32_t word) const;
+    void SeqCycle(unsigned duts, bool cle, bool ale, const uint8_t* per_dut);
+    void BusCheck();
     uint32_t ApplyStuck(uint32_t offset, int width, uint32_t v) const;
     void UpdateChipEnables();
     void GangWrite(uint16_t value);
@@ -193,6 +248,21 @@ private:
     uint32_t m_ce_pin_level = 1;
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> m_stuck;  // offset -> (mask, value)
     uint64_t m_gang_writes = 0, m_gang_reads = 0, m_single_cycles = 0;
+    // sequencer
+    SeqPhase m_seq_phase = SeqPhase::Idle;
+    bool m_seq_hang = false;
+    bool m_seq_interleaved = false;
+    bool m_seq_slot1 = false;
+    unsigned m_seq_duts = 0;       // sockets of the running page
+    uint32_t m_seq_len = 0;        // bus words
+    uint32_t m_seq_word_bytes = 1;
+    uint32_t m_seq_ofs = 0;        // streaming offset at the start (bytes)
+    uint64_t m_seq_until = 0;      // end of the current wait
+    uint64_t m_seq_deadline = 0;   // chips still busy then are given up
+    uint8_t m_seq_status = 0;
+    bool m_seq_in_reset = false;
+    uint64_t m_seq_reset_us = 0;
+    uint32_t m_seq_programs = 0, m_seq_compares = 0;
     Controller* m_ctrl = nullptr;
     Clock& m_clk;
 };
@@ -200,6 +270,19 @@ private:
 // The controller's side of a Flux-Stride system: the stream loader's
 // registers at 0xFA800218..0xFA80024C, the window on the Flux-Stride page RAM
 // at 0xFA824000, and the 16-bit free-running timer at 0xFA20099C.
+//
+// The stream is the host's image, read from a position the host keeps
+// (MassStorage: op 1 reports it, op 3 seeks, op 2 sets it after a run). A
+// seek or a set fills 16 units of 512 bytes into the current page-RAM half
+// (stream control bit 0x4000: half 0 at 0, half 1 at 0x2000). The start bit
+// 0x20000 loads (bits 24..29) + 1 units from the stream into the page RAM at
+// the address the FPGA's stream page-RAM address register holds (written as
+// twice the address); the address advances, modulo 0x4800 with wrap mode
+// (0x800000), else a load past the page RAM sets error bit 0x800. Bytes past
+// the image read 0xFF. A load keeps the busy bit 0x400 set for 25.6 us per
+// unit; a read of the stream control register while busy costs 100 ns. The
+// page-RAM window may not be read while the multiplexer (bits 30..31) gives
+// the page RAM to the sequencer.
 class Controller : public RegDevice {
 public:
     static constexpr uint32_t kBase = 0xFA800000u;
@@ -213,6 +296,12 @@ public:
     static constexpr uint32_t kTimerAddr = 0xFA20099Cu;
     // Timer: one tick per microsecond of device time; a read costs 100 ns.
     static constexpr uint64_t kTimerReadNs = 100;
+    static constexpr uint32_t kUnitBytes = 512;
+    static constexpr uint64_t kUnitNs = 25600;
+    static constexpr uint32_t kBusy = 0x400;
+    static constexpr uint32_t kHalf = 0x4000;
+    static constexpr uint32_t kStart = 0x20000;
+    static constexpr uint32_t kWrap = 0x800000;
 
     explicit Controller(Fpga& fpga);
     ~Controller() override;
@@ -224,6 +313,17 @@ public:
     uint16_t Timer() const;
     // The timer stops counting (a fault).
     void SetTimerStuck(bool stuck);
+
+    // The host's stream.
+    void SetImage(const std::vector<uint8_t>* image) { m_image = image; }
+    bool MassStorage(uint32_t op, uint64_t* state, uint64_t* position, uint64_t* extra);
+    uint64_t StreamPosition() const { return m_fetch; }
+    bool LoaderBusy() const;
+    uint32_t UnitsLoaded() const { return m_units; }
+    // Error bits (0x800, 0x1000, 0x2000) the next load ends with.
+    void SetLoaderErrors(uint32_t bits) { m_inject_errors = bits; }
+    // The loader never finishes.
+    void SetLoaderHang(bool on) { m_loader_hang = on; }
 
     uint32_t Read(uint32_t offset, int width) override;
     void Write(uint32_t offset, int width, uint32_t value) override;
@@ -239,8 +339,18 @@ private:
         Controller& m_c;
     };
 
+    void Load(uint32_t units);
+    void Fill(uint32_t ram_addr, uint32_t bytes, bool wrap);
+
     Fpga& m_fpga;
     std::array<uint32_t, (kRegLast - kRegFirst) / 4 + 1> m_regs{};
+    const std::vector<uint8_t>* m_image = nullptr;
+    uint64_t m_reported = 0;  // position as the host reports it
+    uint64_t m_fetch = 0;     // next stream byte to load
+    uint64_t m_busy_until = 0;
+    uint32_t m_units = 0;
+    uint32_t m_errors = 0, m_inject_errors = 0;
+    bool m_loader_hang = false;
     bool m_timer_stuck = false;
     uint16_t m_stuck_value = 0;
     TimerDev m_timer;

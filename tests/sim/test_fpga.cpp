@@ -275,6 +275,11 @@ TEST_F(FpgaTest, SequencerResetClearsResults) {
     prog->fpga().SetBitErrCount(0x0300);
     prog->fpga().SetSeqReg(Fpga::kSmCompQ, 5);
     RegWrite32(At(Fpga::kSmCtrl), 0x10000);
+    RegWrite32(At(Fpga::kSmCtrl), 0);  // a pulse: the results stay
+    EXPECT_EQ(RegRead32(At(Fpga::kSmCompQ)), 5u);
+    RegWrite32(At(Fpga::kSmCtrl), 0x10000);
+    sim::DeviceClock().AdvanceNs(1000);
+    RegWrite32(At(Fpga::kSmCtrl), 0);  // held across a microsecond: cleared
     EXPECT_EQ(RegRead32(At(Fpga::kSmBitErr)), 0u);
     EXPECT_EQ(RegRead32(At(Fpga::kSmCompQ)), 0u);
 }
