@@ -5,6 +5,7 @@
 // below the RBA, with the controller's 4-bit BCH code in the spare area.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "BBSchemeUnit.h"
 #include "bbm/remap/RbaBbtPage.h"
@@ -57,6 +58,9 @@ private:
     // replacements of the table page's entries (2 x (m_blk_bad_max + 1) per
     // socket, from the heap).
     u32* m_repl[MAX_SOCKET_NUM];
+    // Sockets the base failed at this scan (their list is cut short): mapped
+    // 1:1 and not reported again.
+    u8 m_failed_by_base[MAX_SOCKET_NUM];
 };
 
 BB_SCHEME_UNIT(BBMgr_RBA4BCM, BBMgrRBA4BCM, 193, "BCM Rererved Style")
@@ -72,7 +76,8 @@ BBMgrRBA4BCM::BBMgrRBA4BCM(BB_SCHEME_CTOR_PARAMS)
       m_stBadBlkInfo{},
       dwBlockMap{nullptr, nullptr, nullptr, nullptr},
       m_bbt_blk{0, 0},
-      m_repl{nullptr, nullptr, nullptr, nullptr} {}
+      m_repl{nullptr, nullptr, nullptr, nullptr},
+      m_failed_by_base{0, 0, 0, 0} {}
 
 BBMgrRBA4BCM::~BBMgrRBA4BCM() {
     dbgprintf("%s", RbaText::kDtor);
@@ -121,7 +126,8 @@ void BBMgrRBA4BCM::Initialize() {
         m_bbt_page[d] = static_cast<u8*>(m_api_p->BufAlloc(m_page_sz_bytes));
         if (m_bbt_page[d] == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
         std::memset(m_bbt_page[d], 0, m_page_sz_bytes);
-        m_repl[d] = new u32[2 * ((size_t)m_blk_bad_max + 1)];
+        m_repl[d] = new (std::nothrow) u32[2 * ((size_t)m_blk_bad_max + 1)];
+        if (m_repl[d] == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
     }
 
     m_api_p->BlockSelectedSet(1, m_bbt_blk[0], true);
@@ -152,17 +158,13 @@ bool BBMgrRBA4BCM::SocketFail(u32 d, const char* line) {
 }
 
 bool BBMgrRBA4BCM::BadBlocksReadNotify() {
-    bool failedByBase[MAX_SOCKET_NUM];
-    for (int d = 0; d < MAX_SOCKET_NUM; ++d) failedByBase[d] = m_bad_blk_listed[d] > m_blk_bad_max;
+    for (int d = 0; d < MAX_SOCKET_NUM; ++d) m_failed_by_base[d] = m_bad_blk_listed[d] > m_blk_bad_max;
     const bool stop = BadBlockMgr::BadBlocksReadNotify();
     if (stop) {
         for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) MapIdentity(d);
         return true;
     }
     const bool go = MapBlocks();
-    // Sockets the base failed for a list cut short are mapped 1:1.
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
-        if (failedByBase[d]) MapIdentity(d);
     BMPBufferGenerate();
     return !go;
 }
@@ -185,6 +187,12 @@ bool BBMgrRBA4BCM::MapBlocks() {
         const ReserveArea rba(m_usRBAStart, N, ReserveArea::kDownward);
         ReserveArea::Walk walk(rba, L);
         for (u32 j = 0; j < n; ++j) m_repl[d][j] = BLOCK_UNMAPPED;
+        if (m_failed_by_base[d]) {
+            info.dwBadBlkCnt = 0;
+            info.dwReDirectBlkIdx = N - 1;
+            MapIdentity(d);
+            continue;
+        }
         u32 j = 0;
         while (j < n && walk.Next() > m_usRBAStart && walk.Next() != BLOCK_UNMAPPED) {
             if (L[j] > m_bbt_blk[0]) break;  // above the first table block: no replacement

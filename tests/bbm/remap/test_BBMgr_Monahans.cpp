@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bbm/SchemeFixture.h"
+#include "bbm/remap/AllocFailHost.h"
 #include "bbm/remap/MonahansEcc.h"
 #include "bbm/remap/RemapText.h"
 
@@ -250,6 +251,28 @@ TEST_F(Mon, RangesAndDestructor) {
     f.Destroy();
     EXPECT_EQ(f.Debug(), std::string(MonText::kDtor) + BBText::kDtor);
     EXPECT_EQ(f.Leaks(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MonAlloc, FailedAllocationRaisesAndGivesBackWhatItTook) {
+    // Eight host buffers: a replacement array and a table page per DUT index.
+    for (int allowed = 0; allowed < 8; ++allowed) {
+        SchemeFixture f;
+        Small(f);
+        remaptest::AllocFailHost host(allowed);
+        host.SetSetting(BadBlockMgr::m_spec_func_BB_type, kId);
+        host.SetSetting(MonText::kSettingRsvNum, 16);
+        f.params.api_p = &host;
+        const auto e = SchemeFixture::Raised([&] { f.Build(kId); });
+        ASSERT_TRUE(e.has_value()) << allowed;
+        EXPECT_EQ(e->code, 553u);
+        EXPECT_EQ(e->message, MonText::kNoMemory);
+        f.Destroy();
+        EXPECT_EQ(host.LiveBuffers(), 0u) << allowed;
+    }
 }
 
 }  // namespace

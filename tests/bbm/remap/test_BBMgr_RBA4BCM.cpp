@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bbm/SchemeFixture.h"
+#include "bbm/remap/AllocFailHost.h"
 #include "bbm/remap/RbaBbtPage.h"
 #include "bbm/remap/RemapText.h"
 
@@ -175,6 +176,43 @@ TEST(RbaLarge, TableBlocksOfAnEightGigabitChip) {
     f.Scan({{0, {12}}});
     EXPECT_EQ(f.Translate(12)[0], 8191u);
     EXPECT_EQ(f.Page(7904, 0).mode, BadBlockMgr::DATA_MODE_PER_DUT);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RbaAlloc, FailedAllocationRaisesAndGivesBackWhatItTook) {
+    // Eight host buffers: a block map and a table page per DUT index.
+    for (int allowed = 0; allowed < 8; ++allowed) {
+        SchemeFixture f;
+        f.params.dev_blocks = 1024;
+        f.params.img_blocks = 1024;
+        remaptest::AllocFailHost host(allowed);
+        host.SetSetting(BadBlockMgr::m_spec_func_BB_type, kId);
+        f.params.api_p = &host;
+        const auto e = SchemeFixture::Raised([&] { f.Build(kId); });
+        ASSERT_TRUE(e.has_value()) << allowed;
+        EXPECT_EQ(e->code, 553u);
+        EXPECT_EQ(e->message, BBText::kNoEnoughMemory);
+        f.Destroy();
+        EXPECT_EQ(host.LiveBuffers(), 0u) << allowed;
+    }
+}
+
+TEST(RbaBaseFail, SocketWithTooManyBadBlocksIsMappedOneToOne) {
+    SchemeFixture f;
+    f.params.dev_blocks = 1024;
+    f.params.img_blocks = 1024;
+    f.params.blk_bad_max = 10;  // raised to the RBA's 32
+    f.Build(kId);
+    std::vector<u32> bad;
+    for (u32 b = 1; b <= 33; ++b) bad.push_back(b);
+    EXPECT_FALSE(f.Scan({{2, bad}, {0, {8}}}));
+    ASSERT_EQ(f.host().FailReports().size(), 1u);  // the base's report only
+    EXPECT_EQ(f.host().FailReports()[0].dut_mask, 1u << 2);
+    for (u32 l : {1u, 8u, 33u}) EXPECT_EQ(f.Translate(l)[2], l);
+    EXPECT_EQ(f.Translate(8)[0], 1023u);
 }
 
 }  // namespace
