@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,18 @@ inline std::array<u8, 3> HammingModel(const u8* sector, bool invert) {
         for (auto& b : r) b = (u8)~b;
     return r;
 }
+
+// Formats a message from its constant.
+inline std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+inline std::string Fmt(const char* fmt, ...) {
+    char b[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(b, sizeof b, fmt, ap);
+    va_end(ap);
+    return b;
+}
+inline std::string Missing(const std::string& name) { return Fmt(BBText::kMissingParameter, name.c_str()); }
 
 inline std::vector<u8> Bytes(const u8* p, size_t n) { return std::vector<u8>(p, p + n); }
 inline std::vector<u8> Filled(size_t n, u8 v) { return std::vector<u8>(n, v); }

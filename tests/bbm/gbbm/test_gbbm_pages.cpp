@@ -388,7 +388,7 @@ TEST_F(Pages, MapLimitsPerSocket) {
             if (auto* v = dynamic_cast<GbbmV22Scheme*>(g.scheme())) return v->GeneratedPageGet(d, k);
             return dynamic_cast<GbbmV2Scheme*>(g.scheme())->GeneratedPageGet(d, k);
         };
-        const std::string line = "Map table is too small for " + std::to_string(c.bad.size()) + " blocks on DUT1 \n";
+        const std::string line = Fmt(GbbmText::kMapTooSmall, (int)c.bad.size(), 1);
         const bool posted = std::find(g.Events().begin(), g.Events().end(), line) != g.Events().end();
         EXPECT_EQ(posted, !c.built);
         ASSERT_EQ(g.host().FailReports().size(), c.built ? 0u : 1u);
@@ -415,7 +415,7 @@ TEST_F(Pages, MapLimitAnsweredWithStopStopsThePowerUp) {
     V22Texts(g.host());
     g.Build(kIdGbbm2, V2Settings());
     EXPECT_TRUE(g.Scan({{3, Range(100, 128)}}));
-    EXPECT_EQ(g.Events().back(), "Map table is too small for 128 blocks on DUT4 \n");
+    EXPECT_EQ(g.Events().back(), Fmt(GbbmText::kMapTooSmall, 128, 4));
     EXPECT_EQ(g.host().FailReports().back().dut_mask, 8u);
 }
 
@@ -426,13 +426,13 @@ TEST_F(Pages, PageSizesWithoutALayout) {
         u32 id;
         Geometry g;
         const char* message;
-        const char* debug;
+        int debugSize;  // the page size the debug line names; 0: none
     };
     const std::vector<Case> cases = {
-        {kIdGbbm2, {"256x8", 256, 8, 8}, GbbmText::kUnderDevelopment, nullptr},
-        {kIdKrl, {"256x16", 256, 8, 16}, GbbmText::kUnderDevelopment, nullptr},
-        {kIdGbbm2, {"4096x8", 4096, 128, 8}, GbbmText::kNoSpareLayout, "m_page_size = 4096\n"},
-        {kIdKrl, {"4096x8", 4096, 128, 8}, GbbmText::kNoSpareLayout, "m_page_size = 4096\n"},
+        {kIdGbbm2, {"256x8", 256, 8, 8}, GbbmText::kUnderDevelopment, 0},
+        {kIdKrl, {"256x16", 256, 8, 16}, GbbmText::kUnderDevelopment, 0},
+        {kIdGbbm2, {"4096x8", 4096, 128, 8}, GbbmText::kNoSpareLayout, 4096},
+        {kIdKrl, {"4096x8", 4096, 128, 8}, GbbmText::kNoSpareLayout, 4096},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.g.name);
@@ -446,8 +446,8 @@ TEST_F(Pages, PageSizesWithoutALayout) {
         EXPECT_EQ(e->code, 552u);
         EXPECT_EQ(e->message, c.message);
         EXPECT_EQ(e->file, c.id == kIdKrl ? "..\\BBMgr_GBBM22_KRLImageFormat" : "..\\BBMgr_GBBM2");
-        if (c.debug) {
-            EXPECT_NE(g.Debug().find(c.debug), std::string::npos);
+        if (c.debugSize) {
+            EXPECT_NE(g.Debug().find(Fmt(GbbmText::kPageSizeDebug, c.debugSize)), std::string::npos);
         }
     }
 }
@@ -471,7 +471,7 @@ TEST_F(Pages, LargePageSpareRefusesAKindOutsideTheTable) {
     EXPECT_EQ(e->code, 552u);
     EXPECT_EQ(e->message, GbbmText::kNotSpecialBlock);
     EXPECT_EQ(e->file, "..\\Probe");
-    EXPECT_NE(f.Debug().find("special_block = 7\n"), std::string::npos);
+    EXPECT_NE(f.Debug().find(Fmt(GbbmText::kSpecialBlockDebug, 7)), std::string::npos);
 }
 
 }  // namespace

@@ -98,11 +98,11 @@ TEST_F(Schemes, RegisteredNamesFilesAndLifecycleLines) {
         const char* dtor;
     };
     const Row rows[] = {
-        {kIdGbbm2, "Samsung GBBM2", "..\\BBMgr_GBBM2", nullptr, "BBMgr_GBBM2: dtor\n"},
-        {kIdGbbm2Upcb, "Samsung GBBM2_UPCB", "..\\BBMgr_GBBM2_UPCB", nullptr, "BBMgr_GBBM2_UPCB: dtor\n"},
-        {kIdKrl, "GBBM v2.2 for KRL Image Format", "..\\BBMgr_GBBM22_KRLImageFormat",
-         "BBMgr_GBBM22_KRLImageFormat::ctor\n", "BBMgr_GBBM22_KRLImageFormat: dtor\n"},
-        {kIdTolv, "TOLV GBBM v2.2", "..\\BBMgr_GBBM22_TOLV", "BBMgr_GBBM22_TOLV::ctor\n", "BBMgr_GBBM22_TOLV: dtor\n"},
+        {kIdGbbm2, "Samsung GBBM2", "..\\BBMgr_GBBM2", nullptr, GbbmText::kDtorGbbm2},
+        {kIdGbbm2Upcb, "Samsung GBBM2_UPCB", "..\\BBMgr_GBBM2_UPCB", nullptr, GbbmText::kDtorGbbm2Upcb},
+        {kIdKrl, "GBBM v2.2 for KRL Image Format", "..\\BBMgr_GBBM22_KRLImageFormat", GbbmText::kCtorKrl,
+         GbbmText::kDtorKrl},
+        {kIdTolv, "TOLV GBBM v2.2", "..\\BBMgr_GBBM22_TOLV", GbbmText::kCtorTolv, GbbmText::kDtorTolv},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -114,7 +114,7 @@ TEST_F(Schemes, RegisteredNamesFilesAndLifecycleLines) {
         f.host().ClearEventLog();
         f.DebugClear();
         Build(row.id);
-        EXPECT_TRUE(Has(f.Events(), std::string("Bad blocking scheme = ") + row.name));
+        EXPECT_TRUE(Has(f.Events(), std::string(BBText::kSchemeChosen) + row.name));
         if (row.ctor) {
             EXPECT_NE(f.Debug().find(row.ctor), std::string::npos);
         }
@@ -124,7 +124,7 @@ TEST_F(Schemes, RegisteredNamesFilesAndLifecycleLines) {
         const std::string dbg = f.Debug();
         const size_t own = dbg.find(row.dtor);
         ASSERT_NE(own, std::string::npos);
-        EXPECT_LT(own, dbg.find("BadBlockMgr: dtor\n"));
+        EXPECT_LT(own, dbg.find(BBText::kDtor));
         EXPECT_EQ(dbg.find(": dtor\n"), own + std::strlen(row.dtor) - 7);  // no other class line first
         EXPECT_EQ(f.Leaks(), "");
     }
@@ -253,7 +253,7 @@ TEST_F(Schemes, V22PageSizesWithoutATable) {
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->code, 552u);
     EXPECT_EQ(e->message, GbbmText::kNoSpareLayout);
-    EXPECT_NE(f.Debug().find("m_page_size = 1024\n"), std::string::npos);
+    EXPECT_NE(f.Debug().find(Fmt(GbbmText::kPageSizeDebug, 1024)), std::string::npos);
     EXPECT_EQ(f.Page(5, 3).offset[0], (long long)f.PageOffset(5, 3));  // user blocks are served
 }
 
@@ -358,7 +358,7 @@ TEST_F(Schemes, UpcbLpcbLocationSetting) {
         {0, GbbmText::kLpcbLocation0},
         {1, GbbmText::kLpcbLocation1},
         {2, GbbmText::kLpcbLocation2},
-        {5, "Error: m_LPCB_Location = 5 is larger than 2"},
+        {5, Fmt(GbbmText::kLpcbLocationBad, 5)},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.value);
@@ -378,7 +378,7 @@ TEST_F(Schemes, UpcbLpcbLocationSetting) {
     f.host().EraseSetting(GbbmText::kSettingLpcbLocation);
     auto e = SchemeFixture::Raised([&] { f.Build(kIdGbbm2Upcb, V2Settings()); });
     ASSERT_TRUE(e.has_value());
-    EXPECT_EQ(e->message, std::string("Missing parameter: ") + GbbmText::kSettingLpcbLocation);
+    EXPECT_EQ(e->message, Missing(GbbmText::kSettingLpcbLocation));
     EXPECT_EQ(e->file, "..\\BBMgr_GBBM2_UPCB");
 }
 
@@ -502,7 +502,7 @@ TEST_F(Schemes, TolvRebuildsAtTheFirstPageOfTheImage) {
     wide.rba_size = 392;
     std::vector<u32> many;
     for (u32 i = 0; i < 255; ++i) many.push_back(100 + i);
-    const std::string line = "Map table is too small for 255 blocks on DUT2 \n";
+    const std::string line = Fmt(GbbmText::kMapTooSmall, 255, 2);
     for (u32 id : {kIdKrl, kIdTolv}) {
         SCOPED_TRACE(id);
         SchemeFixture g;
@@ -566,23 +566,23 @@ TEST_F(Schemes, V22SettingsRefused) {
     const u32 ws = sim::HostConfig().workspace_bytes;
     const std::vector<Case> cases = {
         {"missing count", [](sim::Host& h) { h.EraseSetting(GbbmText::kSettingPartCount); }, ws, 553,
-         "Missing parameter: NumOfPartEntry"},
+         Missing(GbbmText::kSettingPartCount)},
         {"missing partition 3 start",
          [](sim::Host& h) {
              h.SetSetting(GbbmText::kSettingPartCount, 3);
              h.EraseSetting(PartName(GbbmText::kSettingPartStart, 3));
          },
-         ws, 553, "Missing parameter: Partition 3 Start"},
+         ws, 553, Missing(PartName(GbbmText::kSettingPartStart, 3))},
         {"32 partitions", [](sim::Host& h) { h.SetSetting(GbbmText::kSettingPartCount, 32); }, ws, 553,
          GbbmText::kTooManyPartitions},
         {"missing EPIAID", [](sim::Host& h) { h.EraseSetting(GbbmText::kSettingEpiaId); }, ws, 553,
-         "Missing parameter: EPIAID"},
+         Missing(GbbmText::kSettingEpiaId)},
         {"missing EPIASize", [](sim::Host& h) { h.EraseSetting(GbbmText::kSettingEpiaSize); }, ws, 553,
-         "Missing parameter: EPIASize"},
+         Missing(GbbmText::kSettingEpiaSize)},
         {"missing EPIAInf1", [](sim::Host& h) { h.EraseSetting(GbbmText::kSettingEpiaInf1); }, ws, 553,
-         "Missing parameter: EPIAInf1"},
+         Missing(GbbmText::kSettingEpiaInf1)},
         {"missing EPIAInf2", [](sim::Host& h) { h.EraseSetting(GbbmText::kSettingEpiaInf2); }, ws, 553,
-         "Missing parameter: EPIAInf2"},
+         Missing(GbbmText::kSettingEpiaInf2)},
         {"workspace one byte short", [](sim::Host&) {}, 28 * 2112 - 1, 545, GbbmText::kWorkspaceTooSmall},
     };
     for (const auto& c : cases) {

@@ -131,7 +131,7 @@ TEST_P(Volume, AreaSettingsAreRequired) {
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->code, 553u);
         EXPECT_EQ(e->file, FileOf(GetParam()));
-        EXPECT_EQ(e->message, "Missing parameter: " + name);
+        EXPECT_EQ(e->message, Missing(name));
     }
 }
 
@@ -139,9 +139,9 @@ TEST_P(Volume, EventLogNamesTheAreas) {
     Build();
     const auto& ev = f.Events();
     auto at = [&](const std::string& line) { return std::find(ev.begin(), ev.end(), line) - ev.begin(); };
-    const auto rba = at("m_usRBAStartNo=8000, m_usRBABlkAmount=192");
-    const auto uba = at("m_usUBAStartNo=10");
-    const auto unl = at("m_UnlockedAreaStartBlk=1000");
+    const auto rba = at(Fmt(GbbmText::kLogRba, 8000, 192));
+    const auto uba = at(Fmt(GbbmText::kLogUba, 10));
+    const auto unl = at(Fmt(GbbmText::kLogUnlocked, 1000));
     ASSERT_LT(unl, (long)ev.size());
     EXPECT_LT(rba, uba);
     EXPECT_LT(uba, unl);
@@ -153,7 +153,7 @@ TEST_P(Volume, ListsHoldTheRbaLessTheSpecials) {
     const u32 max = 192 - Specials();
     for (u32 i = 0; i <= max; ++i) bad.push_back(100 + i);  // one more than the lists take
     f.Scan({{0, bad}});
-    const std::string line = "To many bad blocks on Skt4, need:" + std::to_string(max + 2) + " blocks";
+    const std::string line = Fmt(BBText::kTooManyBadBlocks, 4, (int)(max + 2));
     EXPECT_NE(std::find(f.Events().begin(), f.Events().end(), line), f.Events().end());
     EXPECT_EQ(vol->ListedGet(0), max);
     // The listed blocks all got replacements; the cut one maps to itself.
@@ -261,7 +261,7 @@ TEST_P(Volume, DebugLineOfTheV22Placement) {
     f.DebugClear();
     f.Scan({});
     const bool present =
-        f.Debug().find(" m_first_UPCB_blk[3] = 8002 m_first_LPCB_blk[3] = 8191\n") != std::string::npos;
+        f.Debug().find(Fmt(GbbmText::kSpecialsDebug, 3, 8002, 3, 8191)) != std::string::npos;
     EXPECT_EQ(present, IsV22(GetParam()));
 }
 
@@ -307,7 +307,7 @@ TEST_P(Volume, DestroyLeavesNothingBehind) {
     f.Scan({{0, {500}}});
     f.Destroy();
     EXPECT_EQ(f.Leaks(), "");
-    EXPECT_NE(f.Debug().find("BadBlockMgr: dtor\n"), std::string::npos);
+    EXPECT_NE(f.Debug().find(BBText::kDtor), std::string::npos);
 }
 
 }  // namespace
