@@ -1,6 +1,7 @@
 // The data-operation tests' scheme and programmer fixture.
 #include "prog_fixture.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -42,6 +43,9 @@ public:
     }
     bool BBMDisturbBlankCheck() override { return g_config.disturb_blank_check; }
     bool NeedBBMStyleErase() override { return g_config.scheme_erase; }
+    u32 NumWordsReadPerPageGet(u32 block, u32 page) override {
+        return g_config.read_words ? g_config.read_words : BadBlockMgr::NumWordsReadPerPageGet(block, page);
+    }
     int ErrorBitsAllowedPerSector(int) override { return g_config.page_allowance; }
     int TotallyErrorBitsAllowedInBlock(int) override { return g_config.block_budget; }
 
@@ -64,6 +68,15 @@ const int g_registered = BadBlockMgr::AddBBScheme(&Query);
 }  // namespace
 
 SchemeConfig& DataOpConfig() { return g_config; }
+
+std::string Fmt(const char* fmt, ...) {
+    char b[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(b, sizeof b, fmt, ap);
+    va_end(ap);
+    return b;
+}
 
 void FillPattern(std::vector<u8>& image, u32 blocks, u8 seed) {
     image.resize((size_t)blocks * kBlockBytes);
@@ -152,11 +165,11 @@ sim::CallResult DataOpTest::Verify(u32 first, u32 num, u32 op) {
 }
 
 sim::CallResult DataOpTest::Read(u32 first, u32 num, std::vector<u8>& out) {
-    out.assign((size_t)num * kBlockBytes, 0x5A);
+    out.assign((size_t)num * kBlockBytes + kReadGuard, 0x5A);
     ImagePageInfo w;
     std::memset(&w, 0, sizeof w);
     w.beg_data_p = out.data();
-    w.end_data_p = out.data() + out.size() - 1;
+    w.end_data_p = out.data() + (size_t)num * kBlockBytes - 1;
     w.beg_data_offset_lo = first * kBlockBytes;
     w.first_block = first;
     w.num_blocks = num;

@@ -30,6 +30,7 @@ constexpr u32 kDataOpSchemeID = 0x7E6;
 constexpr u32 kPageBytes = 2112;
 constexpr u32 kPages = 64;
 constexpr u32 kBlockBytes = kPageBytes * kPages;
+constexpr u32 kReadGuard = 256;
 
 struct SchemeConfig {
     // Logical -> physical block per DUT; default: the skip rule.
@@ -43,6 +44,7 @@ struct SchemeConfig {
     std::vector<std::pair<i32, std::array<u32, 4>>> preprog;
     bool disturb_blank_check = false;
     bool scheme_erase = false;  // NeedBBMStyleErase
+    u32 read_words = 0;         // NumWordsReadPerPageGet; 0: the base rule
     // Blocks the scheme was asked for page 0 of with a window of its own
     // (the blank check's disturb window): block, first byte, last byte.
     struct WindowSeen {
@@ -82,7 +84,8 @@ protected:
     sim::CallResult BlankCheck() {
         return prog->Call("BlankCheck", [&] { return nand->BlankCheck(); });
     }
-    // Reads blocks [first, first + num) of the read socket into `out`.
+    // Reads blocks [first, first + num) of the read socket into `out`, a
+    // window followed by kReadGuard guard bytes of 0x5A.
     sim::CallResult Read(u32 first, u32 num, std::vector<u8>& out);
 
     // The host's window over image blocks [first, first + num).
@@ -117,6 +120,9 @@ protected:
     u32 image_blocks = 0;
     bool check_leaks = true;
 };
+
+// Formats like printf into a std::string.
+std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Fills an image of `blocks` blocks with a pattern that differs per block,
 // page and byte.
