@@ -405,7 +405,7 @@ public:
     void ProgApiPtrSet(ProgAPI* a) override { api = static_cast<FlashProgAPI*>(a); }
     int Initialize() override { return Do("Initialize", nullptr); }
     int PowerUp() override { return Do("PowerUp", nullptr); }
-    int IDCheck() override { return Do("IDCheck", nullptr); }
+    int IDCheck() override { return Do("IDCheck", nullptr, 1); }
     int Erase() override { return Do("Erase", nullptr); }
     int BlankCheck() override { return Do("BlankCheck", nullptr); }
     int Program(ImagePageInfo& w) override { return Do("Program", &w); }
@@ -414,7 +414,7 @@ public:
     int PowerDown() override { return Do("PowerDown", nullptr); }
 
 private:
-    int Do(const std::string& name, ImagePageInfo* w) {
+    int Do(const std::string& name, ImagePageInfo* w, int pass = 0) {
         Call c{name, *api->CurrentOpGet(), w ? *w : ImagePageInfo{}};
         calls.push_back(c);
         int n = 0;
@@ -430,7 +430,7 @@ private:
         if (on_call) on_call(tag, w);
         if (tag == raise_in) api->ErrorRaise(553, 1, "..\\fake", "fake failure");
         auto it = answer.find(tag);
-        return it == answer.end() ? 0 : it->second;
+        return it == answer.end() ? pass : it->second;
     }
 };
 
@@ -621,14 +621,12 @@ TEST_F(WholeJob, SkipSchemePlacesLogicalBlocksOnGoodBlocks) {
     const auto& r = Run({{"settings", {{"Bad block handling type", 1}}},
                          {"image", {{"generate", {{"blocks", 6}, {"seed", 3}}}}},
                          {"window_blocks", 4},
-                         {"operations", {"erase", "blank_check", "program", "verify"}},
+                         {"operations", {"erase", "program", "verify"}},
                          {"sockets", sockets}});
     SKIP_UNTIL_ENGINE();
     EXPECT_EQ(r.exit_status, nandjob::kExitPassed) << r.stopped;
-    std::vector<std::string> names;
-    for (const auto& o : r.ops) names.push_back(o.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Initialize", "PowerUp", "IDCheck", "Erase", "BlankCheck", "Program",
-                                               "Program", "Verify", "Verify", "PowerDown"}));
+    EXPECT_EQ(Names(r), (std::vector<std::string>{"Initialize", "PowerUp", "IDCheck", "Erase", "Program", "Program",
+                                                  "Verify", "Verify", "PowerDown"}));
 
     std::string dir = TempDir("out");
     runner->WriteOutputs(dir);
@@ -641,7 +639,7 @@ TEST_F(WholeJob, SkipSchemePlacesLogicalBlocksOnGoodBlocks) {
         auto bin = ReadFile(dir + "/socket" + std::to_string(s + 1) + ".bin");
         std::vector<uint32_t> listed = sj["blocks"].get<std::vector<uint32_t>>();
         ASSERT_EQ(bin.size(), listed.size() * kGeo.BlockBytes());
-        // Logical block b is in the b-th good block.
+        // Logical block b is in the b-th good block, main and spare bytes as the image has them.
         std::vector<uint32_t> good;
         for (uint32_t p = 0; good.size() < 6; ++p)
             if (std::find(bad[s].begin(), bad[s].end(), p) == bad[s].end()) good.push_back(p);
@@ -653,16 +651,30 @@ TEST_F(WholeJob, SkipSchemePlacesLogicalBlocksOnGoodBlocks) {
             EXPECT_TRUE(dumped == ImageBlock(b)) << "logical block " << b;
             EXPECT_TRUE(ChipBlock(s + 1, good[b]) == ImageBlock(b)) << "logical block " << b << " on the chip";
         }
-        // Nothing else was written: the dump lists the image's blocks and the bad ones.
+        // Nothing else was written, and the erase left the factory marks alone.
         std::set<uint32_t> expect(good.begin(), good.end());
         expect.insert(bad[s].begin(), bad[s].end());
         EXPECT_EQ(std::set<uint32_t>(listed.begin(), listed.end()), expect);
+        EXPECT_EQ(sj["factory_bad"].get<std::vector<uint32_t>>(), bad[s]);
     }
+}
+
+TEST_F(WholeJob, BlankCheckOfBlankChipsPasses) {
+    const auto& r = Run({{"settings", {{"Bad block handling type", 1}}},
+                         {"image", {{"generate", {{"blocks", 3}, {"seed", 5}}}}},
+                         {"operations", {"blank_check", "program", "verify"}},
+                         {"sockets", {{"2", {{"bad_blocks", {1}}}}}}});
+    SKIP_UNTIL_ENGINE();
+    EXPECT_EQ(r.exit_status, nandjob::kExitPassed) << r.stopped;
+    EXPECT_EQ(Names(r), (std::vector<std::string>{"Initialize", "PowerUp", "IDCheck", "BlankCheck", "Program",
+                                                  "Verify", "PowerDown"}));
+    EXPECT_TRUE(r.fail_reports.empty());
 }
 
 TEST_F(WholeJob, ProgramFailureFailsOnlyThatSocket) {
     const auto& r = Run({{"settings", {{"Bad block handling type", 1}}},
                          {"image", {{"generate", {{"blocks", 4}, {"seed", 9}}}}},
+                         {"operations", {"program", "verify"}},
                          {"sockets",
                           {{"1", {{"bad_blocks", {1}}}},
                            {"3", {{"faults", {{{"kind", "program_fail"}, {"block", 2}, {"page", 7}}}}}}}}});
@@ -699,6 +711,7 @@ TEST_F(WholeJob, ProgramFailureFailsOnlyThatSocket) {
 TEST_F(WholeJob, SameJobSameChipBytesAndEventLog) {
     const json j = {{"settings", {{"Bad block handling type", 1}}},
                     {"image", {{"generate", {{"blocks", 2}, {"seed", 4}}}}},
+                    {"operations", {"program", "verify"}},
                     {"sockets", {{"2", {{"bad_blocks", {1}}}}}}};
     std::vector<std::string> events;
     std::vector<uint8_t> block;

@@ -35,7 +35,7 @@ std::string Outcome(const OpRecord& r) {
         return s;
     }
     if (r.faulted) return "fault: " + r.fault;
-    if (r.result != 0) return "result " + std::to_string(r.result);
+    if (r.failed()) return "result " + std::to_string(r.result);
     return "ok";
 }
 
@@ -69,7 +69,7 @@ void TerminalProgress::Draw(bool force) {
 }
 
 void TerminalProgress::End(const OpRecord& r) {
-    if (r.ok() && r.result == 0) m_done = m_total;
+    if (r.ok() && !r.failed()) m_done = m_total;
     Draw(true);
     std::fprintf(m_out, "  %s\n", Outcome(r).c_str());
     std::fflush(m_out);

@@ -114,6 +114,12 @@ bool HostProxy::BlockSelectedGet(u32 kind, u32 block) {
 
 // ---------------------------------------------------------------- JobResult
 
+bool OpRecord::failed() const {
+    if (name == "IDCheck") return result == 0;
+    if (name == "PowerUp" || name == "PowerDown") return false;
+    return result != 0;
+}
+
 const OpRecord* JobResult::FirstRaised() const {
     for (const auto& o : ops)
         if (o.raised) return &o;
@@ -299,7 +305,7 @@ const JobResult& JobRunner::Run(ProgressSink* progress) {
                 if (res.stopped.empty())
                     res.stopped = r.raised ? r.name + " raised error " + std::to_string(r.error.code)
                                            : r.name + ": " + r.fault;
-            } else if (r.result != 0) {
+            } else if (r.failed()) {
                 go = false;
                 if (res.stopped.empty()) res.stopped = r.name + " answered " + std::to_string(r.result);
             }
@@ -388,7 +394,7 @@ const JobResult& JobRunner::Run(ProgressSink* progress) {
         if (rep.in_job && !rep.passed) any_failed = true;
     }
     bool bad_result = false;
-    for (const auto& o : res.ops) bad_result = bad_result || o.result != 0;
+    for (const auto& o : res.ops) bad_result = bad_result || o.failed();
     if (!res.handed_over || res.raised)
         res.exit_status = kExitNotRun;
     else if (any_failed || bad_result)
@@ -434,6 +440,7 @@ ordered_json ResultJson(const JobSpec& job, const JobResult& r) {
             e["num_blocks"] = o.num_blocks;
         }
         e["result"] = o.result;
+        e["failed"] = o.failed();
         if (o.raised)
             e["error"] = {{"code", o.error.code},
                           {"line", o.error.line},

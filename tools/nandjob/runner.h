@@ -45,6 +45,10 @@ struct OpRecord {
     uint64_t device_time_us = 0;
     double host_time_ms = 0;
     bool ok() const { return !raised && !faulted; }
+    // The answer tells of a failure: IDCheck answers 1 for a pass and 0 for
+    // a fail, PowerUp the count of the scheme's pre-programmed blocks (no
+    // verdict), PowerDown nothing to judge; the other calls 0 for success.
+    bool failed() const;
 };
 
 struct SocketReport {
