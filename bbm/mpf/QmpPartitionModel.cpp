@@ -58,6 +58,41 @@ void QmpPartitionModel::ReadSettings(BadBlockMgr& mgr) {
     }
 }
 
+void QmpPartitionModel::ReadSettingsOptional() {
+    for (u32 j = 0; j < kMaxPartitions; ++j) {
+        const unsigned n = j + 1;
+        char name[40];
+        u32 start = kUnused, end = kUnused, len = 0;
+        std::snprintf(name, sizeof name, QmpText::kSettingStart, n);
+        if (!m_api->SFValueGet(name, &start)) start = kUnused;
+        std::snprintf(name, sizeof name, QmpText::kSettingEnd, n);
+        if (!m_api->SFValueGet(name, &end)) end = kUnused;
+        std::snprintf(name, sizeof name, QmpText::kSettingLength, n);
+        if (!m_api->SFValueGet(name, &len)) len = 0;
+        m_part_start[j] = start;
+        m_part_end[j] = end;
+        m_part_len[j] = len;
+        m_part_size[j] = end - start + 1;
+    }
+}
+
+void QmpPartitionModel::ImagePartsCheck() {
+    u32 prev = kMaxPartitions;
+    u32 firstUnused = kMaxPartitions;
+    for (u32 j = 0; j < kMaxPartitions; ++j) {
+        const unsigned n = j + 1;
+        if (!Used(j)) {
+            if (firstUnused == kMaxPartitions) firstUnused = j;
+            continue;
+        }
+        if (firstUnused < j) Raisef(553, __LINE__, QmpText::kUsedAfterUnused, n, firstUnused + 1);
+        if ((u64)m_part_start[j] + m_part_len[j] > 0xFFFFFFFFull) Raisef(553, __LINE__, QmpText::kLengthTooLarge, n);
+        if (prev < kMaxPartitions && m_part_start[j] < m_part_start[prev] + m_part_len[prev])
+            Raisef(553, __LINE__, QmpText::kImageOverlap, n, prev + 1);
+        prev = j;
+    }
+}
+
 void QmpPartitionModel::LayoutCheck(bool usedRun) {
     u32 prev = kMaxPartitions;         // the last used partition so far
     u32 firstUnused = kMaxPartitions;  // the first unused partition so far

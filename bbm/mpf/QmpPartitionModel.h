@@ -47,6 +47,7 @@ inline constexpr char kLengthInvalid[] = "Partition Length is invalid value.";
 inline constexpr char kEndBelowStart[] = "QMP Partition %u End lies below its Start.";
 inline constexpr char kLengthTooLarge[] = "QMP Partition %u Length exceeds the partition.";
 inline constexpr char kOutOfOrder[] = "QMP Partition %u starts at or below the end of QMP Partition %u.";
+inline constexpr char kImageOverlap[] = "QMP Partition %u starts inside the image part of QMP Partition %u.";
 inline constexpr char kUsedAfterUnused[] = "QMP Partition %u is used but QMP Partition %u is not.";
 inline constexpr char kOffsetPastDescriptor[] =
     "Bad Block Marker Offset %u is past the special BB mark descriptor (at most %u).";
@@ -70,10 +71,17 @@ public:
     // block count that is not 0xFFFFFFFF raises error 553 "Partition End
     // Address exceeds device size." as soon as it is read.
     void ReadSettings(BadBlockMgr& mgr);
+    // The same settings, each optional: an absent Start or End keeps
+    // 0xFFFFFFFF, an absent Length 0. Nothing is checked.
+    void ReadSettingsOptional();
 
     // The refusals above (error 553). usedRun: the used partitions must be
     // partitions 1..k without an unused one between them.
     void LayoutCheck(bool usedRun);
+    // For a scheme that holds no partition ends: the used partitions must be
+    // partitions 1..k, and each one's image part must begin at or behind the
+    // end of the image part before it, without passing 2^32 (error 553).
+    void ImagePartsCheck();
 
     // Error 553 "Partition Start Address is invalid value." for a used
     // Start beyond the device (or negative as a signed number), "Partition

@@ -1,0 +1,158 @@
+// "Multiple Partition Uboot" (see BBMgr_MPF_Uboot.h).
+#include "bbm/mpf/BBMgr_MPF_Uboot.h"
+
+#include <cstdio>
+#include <new>
+
+#include "BBSchemeUnit.h"
+#include "bbm/mpf/MtdBbtPage.h"
+#include "bbm/mpf/NfcRs9Ecc.h"
+#include "bbm/mpf/PageGeometry.h"
+
+BB_SCHEME_UNIT(BBMgr_MPF_Uboot, BBMgr_MPF_Uboot, 184, "Multiple Partition Uboot")
+BB_SCHEME_CONSTRUCT(BBMgr_MPF_Uboot, 0)
+
+
+namespace {
+// Expected value and compare mask of every page byte in the mark check. A
+// set mask bit is not compared: the three positions compare the data byte
+// of the 8-bit bus word (the bus compare mask), the others are not used.
+const u16 kCmpData = 0x00FF;
+const u16 kCmpMaskOther = 0x00FF;
+const u16 kCmpMaskAtPos = 0xFF00;
+}  // namespace
+
+BBMgr_MPF_Uboot::BBMgr_MPF_Uboot(BB_SCHEME_CTOR_PARAMS) : BBMgr_GenericMPF(BB_SCHEME_CTOR_ARGS) {
+    m_blank.reset(new (std::nothrow) u8[kPageBytes]);
+    for (auto& t : m_table) t.reset(new (std::nothrow) u8[kPageBytes]);
+    m_view.reset(new (std::nothrow) u8[kPageBytes]);
+    m_cmp_data.reset(new (std::nothrow) u16[kPageBytes]);
+    m_cmp_mask.reset(new (std::nothrow) u16[kPageBytes]);
+    m_blk_masks.reset(new (std::nothrow) u8[dev_blocks ? dev_blocks : 1]);
+    bool ok = m_blank && m_view && m_cmp_data && m_cmp_mask && m_blk_masks;
+    for (auto& t : m_table) ok = ok && t;
+    if (!ok) MgrErrorRaise(553, __LINE__, UbootText::kNoMemory, nullptr);
+
+    for (u32 i = 0; i < kPageBytes; ++i) {
+        m_blank[i] = 0xFF;
+        m_cmp_data[i] = kCmpData;
+        m_cmp_mask[i] = kCmpMaskOther;
+    }
+    for (u32 p : kCmpPos) m_cmp_mask[p] = kCmpMaskAtPos;
+    for (u32 b = 0; b < dev_blocks; ++b) m_blk_masks[b] = 0;
+}
+
+BBMgr_MPF_Uboot::~BBMgr_MPF_Uboot() {}
+
+void BBMgr_MPF_Uboot::Initialize() {
+    // The table page, its sector layout and the compare positions are those
+    // of this one page geometry.
+    if (!IsPage2048Plus64x8(m_dev_word_size, m_mainarea_sz_words, m_spare_sz_words))
+        MgrErrorRaise(553, __LINE__, _BBFileName, MpfPageText::kOnly2048Plus64);
+    BBMgr_GenericMPF::Initialize();
+    if (m_dev_blocks / 4 > m_mainarea_sz_words * m_dev_word_size)
+        MgrErrorRaise(553, __LINE__, UbootText::kTableTooLarge, nullptr);
+    m_api_p->BlockSelectedSet(1, m_dev_blocks - 2, true);
+    m_api_p->BlockSelectionCommit();
+    m_api_p->BlockSelectedSet(1, m_dev_blocks - 1, true);
+    m_api_p->BlockSelectionCommit();
+}
+
+void BBMgr_MPF_Uboot::BlockNumTranslate(u32 logical, u32* phys) {
+    if (logical + 2 >= m_dev_blocks && logical < m_dev_blocks) {
+        for (int d = 0; d < MAX_SOCKET_NUM; ++d) phys[d] = logical;
+        return;
+    }
+    BBMgr_GenericMPF::BlockNumTranslate(logical, phys);
+}
+
+void BBMgr_MPF_Uboot::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) {
+    if (block + 2 < m_dev_blocks) {
+        BadBlockMgr::PageDataGet(block, page, mode, data, info);
+    } else if (page != 0) {
+        GetBlankPage(mode, data);
+    } else {
+        GetBBTable((int)(m_dev_blocks - block), mode, data);
+    }
+}
+
+void BBMgr_MPF_Uboot::GetBlankPage(DATA_MODE_E& mode, u8** data) {
+    mode = DATA_MODE_COMMON;
+    for (int d = 0; d < MAX_SOCKET_NUM; ++d) data[d] = m_blank.get();
+}
+
+void BBMgr_MPF_Uboot::GetBBTable(int type, DATA_MODE_E& mode, u8** data) {
+    mode = DATA_MODE_PER_DUT;
+    for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
+        GenerateBBTable(type, m_table[d].get(), m_bad_blk_list[d], m_bad_blk_list[d] ? (int)m_bad_blk_listed[d] : 0);
+        data[d] = m_table[d].get();
+    }
+    for (int d = 0; d < MAX_SOCKET_NUM; ++d) InsertECCInPage(data[d]);
+}
+
+void BBMgr_MPF_Uboot::GenerateBBTable(int type, u8* page, const BadBlkTable* list, int count) {
+    for (u32 i = 0; i < kPageBytes; ++i) page[i] = 0xFF;
+    if (type == kMtdBbtMain || type == kMtdBbtMirror)
+        MtdBbtPutDescriptor(page + kMainBytes, (MtdBbtCopy)type, kMtdBbtMaxDescriptorBytes);
+    // The table fills at most the main area (Initialize); a block beyond it
+    // is left out.
+    u32 tableBytes = m_dev_blocks / 4 + (m_dev_blocks % 4 ? 1 : 0);
+    if (tableBytes > kMainBytes) tableBytes = kMainBytes;
+    for (int i = 0; i < count; ++i) MtdBbtMarkBad(page, tableBytes, list[i].blk);
+}
+
+void BBMgr_MPF_Uboot::InsertECCInPage(u8* page) {
+    NfcRs9InsertPageEcc(page, kMainBytes, kSpareBytes);
+    RearrangePageBuffer(page);
+}
+
+void BBMgr_MPF_Uboot::RearrangePageBuffer(u8* page) {
+    for (u32 i = 0; i < kPageBytes; ++i) m_view[i] = page[i];
+    NfcSectorInterleave(m_view.get(), page, kMainBytes, kSpareBytes);
+}
+
+bool BBMgr_MPF_Uboot::BadBlocksReadNotify() {
+    const bool stop = BBMgr_GenericMPF::BadBlocksReadNotify();
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
+        const BadBlkTable* list = m_bad_blk_list[d];
+        const u32 n = list ? m_bad_blk_listed[d] : 0;
+        for (u32 i = 0; i < n; ++i) {
+            if (list[i].blk + 4 < m_dev_blocks) continue;
+            char line[96];
+            std::snprintf(line, sizeof line, UbootText::kTableAreaBad, (int)d, (int)list[i].blk);
+            m_api_p->EvtLogPost(line);
+            m_api_p->SocketFailReport(AlgorithmTypes::BB_SCAN, (u8)(1u << d), 0, 0);
+            break;
+        }
+    }
+    return stop;
+}
+
+int BBMgr_MPF_Uboot::BB_QueryStyle() { return BBMARK_PAGECHECK; }
+
+int BBMgr_MPF_Uboot::BB_InitialHandleBBMark() {
+    for (u32 b = 0; b < m_dev_blocks; ++b) m_blk_masks[b] = 0;
+    return 1;
+}
+
+int BBMgr_MPF_Uboot::BB_MarkGetNumPages(int) { return 1; }
+
+int BBMgr_MPF_Uboot::BB_MarkQueryPage(int i, int, int& page, u16* cmpData, u16* cmpMask) {
+    page = i;
+    for (u32 k = 0; k < kPageBytes; ++k) {
+        cmpData[k] = m_cmp_data[k];
+        cmpMask[k] = m_cmp_mask[k];
+    }
+    return 1;
+}
+
+int BBMgr_MPF_Uboot::BB_MarkAnalyzePageResult(int, int block, u16* result) {
+    const u16 bad = (u16)(result[kCmpPos[0]] & result[kCmpPos[1]] & result[kCmpPos[2]]);
+    if (bad != 0 && block >= 0 && (u32)block < m_dev_blocks) m_blk_masks[block] = (u8)bad;
+    return 0;
+}
+
+bool BBMgr_MPF_Uboot::BB_GetBadBlockInfo(u8* blockMaskMap) {
+    for (u32 b = 0; b < m_dev_blocks; ++b) blockMaskMap[b] = m_blk_masks[b];
+    return true;
+}
