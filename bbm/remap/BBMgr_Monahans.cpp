@@ -159,7 +159,10 @@ bool BBMgr_Monahans::ReplacementsChoose(u32 d) {
     for (u32 j = 0; j < bad.size(); ++j) {
         const u32 b = bad[j];
         u32 c = 0;
-        if (area.NthFree(bad, bad.CountAtMost(b), &c)) {
+        // A replacement must lie in the reserve and must not be a block that
+        // carries image data of its own (possible when the reserve is placed
+        // below the top of the chip).
+        if (area.NthFree(bad, bad.CountAtMost(b), &c) && c >= user) {
             m_rsv_repl[d][j] = c;
         } else {
             // The reserve is used up: a block that carries image data has no

@@ -52,7 +52,7 @@ bool ReserveArea::NthFree(const BadListView& bad, u32 k, u32* block) const {
 }
 
 ReserveArea::Walk::Walk(const ReserveArea& area, const BadListView& bad)
-    : m_area(area), m_bad(bad), m_next(area.m_dir == kDownward ? area.m_end - 1 : area.m_first), m_consumed(0) {
+    : m_area(area), m_bad(bad), m_next(area.m_dir == kDownward ? area.m_end - 1 : area.m_first), m_consumed(0), m_taken(0) {
     // An empty reserve starts used up.
     if (area.Size() == 0) m_next = area.m_dir == kDownward ? area.m_first - 1 : area.m_end;
 }
@@ -68,6 +68,7 @@ bool ReserveArea::Walk::Take(u32* block) {
     if (Exhausted()) return false;
     *block = m_next;
     ++m_consumed;
+    ++m_taken;
     m_next = down ? m_next - 1 : m_next + 1;
     return true;
 }

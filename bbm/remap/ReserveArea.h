@@ -70,6 +70,8 @@ public:
         bool Take(u32* block);
         // Blocks consumed: handed out plus listed ones passed over.
         u32 Consumed() const { return m_consumed; }
+        // Blocks handed out.
+        u32 Taken() const { return m_taken; }
         // The next block the walk would try; one beyond the reserve's far
         // end (first - 1 downward, end upward) once it is used up.
         u32 Next() const { return m_next; }
@@ -81,6 +83,7 @@ public:
         BadListView m_bad;
         u32 m_next;
         u32 m_consumed;
+        u32 m_taken;
     };
 
 private:

@@ -121,20 +121,41 @@ TEST_F(Mon, HostStopAnswerEndsThePowerUp) {
 }
 
 TEST_F(Mon, ReserveUsedUpFailsTheSocketInsteadOfDoubleUse) {
-    // Replacements from below block 1008: the area 992..1007 overlaps the
-    // user area, and 13 of its blocks are bad user blocks themselves.
+    // Replacements from below block 1008 over 992..1007, the image on blocks
+    // 0..999: only 1000..1007 are free, and 7 of them are bad on DUT 0.
+    f.params.img_blocks = 1000;
     Build({{MonText::kSettingNextRsvBlk, 1008}});
-    std::vector<u32> bad = {5};
-    for (u32 b = 995; b < 1008; ++b) bad.push_back(b);
+    std::vector<u32> bad = {5, 6};
+    for (u32 b = 1001; b < 1008; ++b) bad.push_back(b);
     EXPECT_FALSE(f.Scan({{0, bad}, {1, {5}}}));
     ASSERT_EQ(f.host().FailReports().size(), 1u);
     EXPECT_EQ(f.host().FailReports()[0].dut_mask, 1u);
-    EXPECT_EQ(f.Events().back(), Line(14, 4, 16));
+    EXPECT_EQ(f.Events().back(), Line(9, 4, 16));
     EXPECT_EQ(f.Translate(5), (std::array<u32, 4>{5, 1007, 5, 5}));
-    EXPECT_EQ(f.Translate(997)[0], 997u);
+    EXPECT_EQ(f.Translate(6)[0], 6u);  // never block 999, which carries its own data
     // The table of DUT 1 marks entries at or above 992 as without replacement.
     const Bytes t = TablePage(1);
     EXPECT_EQ(Bytes(t.begin(), t.begin() + 8), (Bytes{0x4E, 0x52, 0x01, 0x00, 0x05, 0x00, 0xEF, 0x03}));
+}
+
+TEST(MonLowReserve, ReplacementNeverCarriesImageDataOfItsOwn) {
+    // Replacements counted down from block 499: with 1024 image blocks they
+    // would be user blocks, with 400 they are free.
+    for (u32 img : {1024u, 400u}) {
+        SchemeFixture f;
+        Small(f);
+        f.params.img_blocks = img;
+        f.Build(kId, {{MonText::kSettingRsvNum, 16}, {MonText::kSettingNextRsvBlk, 500}});
+        EXPECT_FALSE(f.Scan({{1, {5}}}));
+        if (img == 1024) {
+            ASSERT_EQ(f.host().FailReports().size(), 1u);
+            EXPECT_EQ(f.host().FailReports()[0].dut_mask, 2u);
+            EXPECT_EQ(f.Translate(5)[1], 5u);
+        } else {
+            EXPECT_TRUE(f.host().FailReports().empty());
+            EXPECT_EQ(f.Translate(5)[1], 499u);
+        }
+    }
 }
 
 TEST(MonSettings, Refused) {

@@ -55,6 +55,7 @@ TEST(ReserveArea, WalkCountsConsumedBlocksAndStopsAtTheEdge) {
     EXPECT_EQ(b, 1020u);
     EXPECT_EQ(w.Consumed(), 4u);
     EXPECT_EQ(w.Next(), 1019u);
+    EXPECT_EQ(w.Taken(), 2u);
     EXPECT_TRUE(w.Exhausted());
     b = 77;
     EXPECT_FALSE(w.Take(&b));  // never below the reserve
