@@ -90,6 +90,7 @@ void GbbmV2Scheme::SpareWrite(u8* page, u8 kind) {
 }
 
 bool GbbmV2Scheme::PCBBufferGenerate() {
+    if (!m_buffers) Raise(32, __LINE__, BBText::kNotInitialized);  // Initialize did not finish
     if (CalculateReplacementBlks()) return true;
     bool stop = false;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
@@ -185,6 +186,7 @@ void GbbmV2Scheme::Serve2kPage(u32 s, u32 page, DATA_MODE_E& mode, u8** data, Im
 void GbbmV2Scheme::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) {
     if (block >= NumBlocksProgGet() || page >= m_pages_per_blk) Raise(40, __LINE__, nullptr);
     if (block < m_UserBlkCount) return BadBlockMgr::PageDataGet(block, page, mode, data, info);
+    if (!m_buffers) Raise(32, __LINE__, BBText::kNotInitialized);
     const u32 s = block - m_UserBlkCount;
     const u32 words = m_mainarea_sz_words;
     if (words == 512) return ServeSmallPage(block, s, page, mode, data, info);

@@ -153,6 +153,7 @@ void GbbmV22Scheme::SpareWrite(u8* page, u8 kind) {
 }
 
 bool GbbmV22Scheme::PCBBufferGenerate() {
+    if (m_ws_pages == nullptr || !m_heap) Raise(32, __LINE__, BBText::kNotInitialized);  // Initialize did not finish
     for (u32 j = 0; j < m_part_count; ++j)
         m_part_table[j] = XsrPartEntry{m_part_id[j], m_part_attribute[j], m_part_start[j], m_part_length[j]};
     if (CalculateReplacementBlks()) return true;
@@ -280,6 +281,7 @@ void GbbmV22Scheme::Serve2kPage(u32 s, u32 page, DATA_MODE_E& mode, u8** data) {
 void GbbmV22Scheme::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) {
     if (block >= NumBlocksProgGet() || page >= m_pages_per_blk) Raise(40, __LINE__, nullptr);
     if (block < m_UserBlkCount) return BadBlockMgr::PageDataGet(block, page, mode, data, info);
+    if (m_ws_pages == nullptr || !m_heap) Raise(32, __LINE__, BBText::kNotInitialized);
     const u32 s = block - m_UserBlkCount;
     // The blank blocks and the second LPCB are blank on every page size.
     if (s == 0 || s == 1 || s == 5) return ServeBlank(mode, data);

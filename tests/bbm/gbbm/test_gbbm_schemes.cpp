@@ -602,6 +602,21 @@ TEST_F(Schemes, V22SettingsRefused) {
     }
 }
 
+TEST_F(Schemes, APowerUpAfterAnUnfinishedInitializeBuildsNothing) {
+    sim::HostConfig cfg;
+    cfg.workspace_bytes = 2112;
+    SchemeFixture g(cfg);
+    V22Texts(g.host());
+    auto init = SchemeFixture::Raised([&] { g.Build(kIdKrl, V22Settings()); });
+    ASSERT_TRUE(init.has_value());
+    EXPECT_EQ(init->code, 545u);
+    auto scan = SchemeFixture::Raised([&] { g.Scan({}); });
+    ASSERT_TRUE(scan.has_value());
+    EXPECT_EQ(scan->code, 32u);
+    EXPECT_EQ(scan->message, BBText::kNotInitialized);
+    EXPECT_EQ(scan->file, "..\\BBMgr_GBBM22_KRLImageFormat");
+}
+
 TEST_F(Schemes, V22WorkspaceOfExactlyTwentyEightPages) {
     sim::HostConfig cfg;
     cfg.workspace_bytes = 28 * 2112;
