@@ -145,7 +145,7 @@ void GbbmV2Scheme::Serve2kPage(u32 s, u32 page, DATA_MODE_E& mode, u8** data, Im
     const u32 main = m_mainarea_sz_bytes;
     u8* image = nullptr;
     if (page == 0 && s == 2) image = LpcbImagePage0(info);
-    if (page == 0 && s < 2) image = ImagePage(m_UserBlkCount + s, 0, info);  // only the UPCB variant gets here
+    if (page == 0 && s < 2 && upcb) image = ImagePage(m_UserBlkCount + s, 0, info);
 
     mode = DATA_MODE_PER_DUT;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
