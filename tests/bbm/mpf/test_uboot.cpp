@@ -4,15 +4,14 @@
 // mark style and the refused geometries.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "MtdBbtRef.h"
 #include "QmpSettings.h"
 #include "RecordingApi.h"
 #include "bbm/SchemeFixture.h"
 #include "bbm/mpf/BBMgr_MPF_Uboot.h"
-#include "bbm/mpf/NfcRs9Ecc.h"
 #include "bbm/mpf/PageGeometry.h"
 
 namespace {
@@ -27,26 +26,7 @@ const u32 N = 8192;
 const u32 kPage = 2112;
 const char kFile[] = "..\\BBMgr_MPF_Uboot";
 
-// The written table page: sector s = 528 bytes at 528 s; sector 0 holds
-// table bytes 0..511, the tag, 01, FF FF and its parity; sectors 1..3 hold
-// table bytes 512 s .., seven 0xFF and their parity.
-Bytes RefPage(const char* tag, const std::vector<u32>& bad) {
-    Bytes table(2048, 0xFF);
-    for (u32 b : bad) table[b / 4] = (u8)(table[b / 4] & ~(3u << (2 * (b % 4))));
-    Bytes page(kPage, 0xFF);
-    for (u32 s = 0; s < 4; ++s) {
-        u8* sec = page.data() + 528 * s;
-        std::memcpy(sec, table.data() + 512 * s, 512);
-        if (s == 0) {
-            std::memcpy(sec + 512, tag, 4);
-            sec[516] = 0x01;
-            sec[517] = 0xFF;
-            sec[518] = 0xFF;
-        }
-        NfcRs9Ecc(sec, sec + 519);
-    }
-    return page;
-}
+Bytes RefPage(const char* tag, const std::vector<u32>& bad) { return bbmtest::MtdBbtRefPage(tag, bad); }
 
 class Uboot : public ::testing::Test {
 protected:
