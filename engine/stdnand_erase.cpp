@@ -297,6 +297,8 @@ int StdNand::BlankCheck_SM() {
             }
             std::memset(ones.get(), 0xFF, m_PageBytes + 10);
             m_nandapi_p->CopyData2BRAM(ones.get(), false, m_PageBytes);
+            // The processor reads the port again in the second set-up.
+            m_nandapi_p->SM_ResetSwitchMask();
         }
     }
     const u32 words = m_MainWords + m_SpareWords;
