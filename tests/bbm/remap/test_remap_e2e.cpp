@@ -13,6 +13,7 @@
 #include "BadBlockMgr.h"
 #include "TWAlgorithm.h"
 #include "bbm/remap/MonahansEcc.h"
+#include "bbm/remap/RbaBbtPage.h"
 #include "bbm/remap/RemapText.h"
 #include "sim/programmer.h"
 
@@ -66,7 +67,7 @@ protected:
     }
     // Initialize, power-up, program, verify, power-down; false when the
     // engine cannot power up yet (the test is then skipped).
-    bool Run() {
+    bool Run(const std::vector<std::pair<u32, u32>>& extra = {}) {
         FlashAlg64* a = FlashAlg64::FromRoot(alg);
         sim::Host& h = prog.host();
         auto init = prog.Call("Initialize", [&] { return a->Initialize(); });
@@ -86,8 +87,37 @@ protected:
         if (!(vr.raised && vr.error.code == 33)) {
             EXPECT_TRUE(vr.ok()) << vr.error.code << " " << vr.error.message;
         }
+        // Windows of the image further up the chip, each from a buffer of its own.
+        for (const auto& e : extra) {
+            for (u32 op : {3u, 10u}) {
+                ImagePageInfo x = FarWindow(e.first, e.second);
+                h.SetCurrentOp(op);
+                auto c = op == 3 ? prog.Call("Program", [&] { return a->Program(x); })
+                                 : prog.Call("Verify", [&] { return a->Verify(x); });
+                EXPECT_TRUE(c.ok()) << op << ": " << c.error.code << " " << c.error.message;
+                EXPECT_EQ(c.result, 0) << op;
+            }
+        }
         prog.Call("PowerDown", [&] { return a->PowerDown(); });
         return true;
+    }
+    ImagePageInfo FarWindow(u32 first, u32 count) {
+        m_far.emplace_back((size_t)count * P * kPage);
+        Bytes& buf = m_far.back();
+        for (u32 b = 0; b < count; ++b)
+            for (u32 pg = 0; pg < P; ++pg)
+                for (u32 i = 0; i < kPage; ++i) buf[((size_t)b * P + pg) * kPage + i] = ImageByte(first + b, pg, i);
+        const unsigned long long begin = (unsigned long long)first * P * kPage;
+        ImagePageInfo w{};
+        w.beg_data_p = buf.data();
+        w.end_data_p = buf.data() + buf.size() - 1;
+        w.beg_data_offset_lo = (u32)begin;
+        w.beg_data_offset_hi = (u32)(begin >> 32);
+        w.first_block = first;
+        w.num_blocks = count;
+        w.req_type = 0;
+        w.stream_offset = ~0ull;
+        return w;
     }
     Bytes Read(unsigned d, u32 block, u32 page) {
         Bytes got(kPage);
@@ -102,11 +132,14 @@ protected:
     // Every logical block on its own block or its replacement; the given
     // blocks of the reserve that nobody uses stay erased.
     void ExpectBlocks(unsigned d, const std::map<u32, u32>& replacement, const std::vector<u32>& unused,
-                      bool skipTablePage) {
-        for (u32 l = 0; l < kImageBlocks; ++l) {
+                      bool skipTablePage, u32 first = 0, u32 count = kImageBlocks,
+                      const std::vector<u32>& tableBlocks = {}) {
+        for (u32 l = first; l < first + count; ++l) {
             const u32 phys = replacement.count(l) ? replacement.at(l) : l;
+            const bool table = std::find(tableBlocks.begin(), tableBlocks.end(), l) != tableBlocks.end();
             for (u32 pg = 0; pg < P; ++pg) {
                 if (skipTablePage && l == 0 && pg == P - 1) continue;
+                if (table && pg == 0) continue;
                 ASSERT_EQ(Read(d, phys, pg), ImagePage(l, pg)) << "DUT " << d << " logical " << l << " page " << pg;
             }
         }
@@ -116,6 +149,7 @@ protected:
 
     sim::Programmer prog;
     TWAlgorithm* alg = nullptr;
+    std::vector<Bytes> m_far;
 };
 
 Bytes ImagePage0Last() {
@@ -165,14 +199,44 @@ TEST_F(RemapOnChips, MonahansTablesAndReplacements) {
     }
 }
 
+// The RBA table page a socket must hold.
+Bytes RbaTablePage(u32 cnt, u32 idx, const std::vector<std::pair<u32, u32>>& entries, u32 zeroEntries) {
+    Bytes page(kPage, 0x00);
+    std::vector<u32> words = {0x8192A5A7, cnt, idx};
+    for (const auto& e : entries) {
+        words.push_back(e.first);
+        words.push_back(e.second);
+    }
+    for (u32 z = 0; z < 2 * zeroEntries; ++z) words.push_back(0);
+    for (size_t w = 0; w < words.size(); ++w)
+        for (int i = 0; i < 4; ++i) page[4 * w + i] = (u8)(words[w] >> (8 * (3 - i)));
+    for (u32 i = kMain; i < kPage; ++i) page[i] = 0xFF;
+    for (u32 s = 0; s < 4; ++s) RbaBbtPage::SectorEcc(page.data() + 512 * s, page.data() + kMain + 16 * s + 9);
+    return page;
+}
+
 TEST_F(RemapOnChips, RbaBlocksGoToTheReservedArea) {
-    const BadMap bad = {{0, {4}}, {1, {1, 2}}, {2, {6, 8191}}, {3, {}}};
+    // Table blocks 7904 and 7935, the RBA 7936..8191. DUT 3's bad block 8000
+    // lies in the RBA: listed, without replacement.
+    const BadMap bad = {{0, {4}}, {1, {1, 2}}, {2, {6, 8191}}, {3, {8000}}};
     Start(193, {}, bad);
-    if (!Run()) GTEST_SKIP() << "the engine has no power-up or program path yet";
+    if (!Run({{7904, 32}})) GTEST_SKIP() << "the engine has no power-up or program path yet";
     EXPECT_TRUE(prog.host().FailReports().empty());
     const std::map<u32, u32> repl[4] = {{{4, 8191}}, {{1, 8191}, {2, 8190}}, {{6, 8190}}, {}};
     const std::vector<u32> unused[4] = {{8190, 7936}, {8189, 7936}, {8189, 7936}, {8191, 7936}};
-    for (unsigned d = 0; d < 4; ++d) ExpectBlocks(d, repl[d], unused[d], false);
+    const Bytes table[4] = {
+        RbaTablePage(1, 8190, {{4, 8191}}, 0),
+        RbaTablePage(2, 8189, {{1, 8191}, {2, 8190}}, 0),
+        RbaTablePage(2, 8189, {{6, 8190}}, 1),
+        RbaTablePage(0, 8191, {}, 1),
+    };
+    for (unsigned d = 0; d < 4; ++d) {
+        SCOPED_TRACE(testing::Message() << "DUT " << d);
+        ExpectBlocks(d, repl[d], unused[d], false);
+        ExpectBlocks(d, {}, {}, false, 7904, 32, {7904, 7935});
+        EXPECT_EQ(Read(d, 7904, 0), table[d]);
+        EXPECT_EQ(Read(d, 7935, 0), table[d]);
+    }
 }
 
 }  // namespace
