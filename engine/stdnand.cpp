@@ -202,6 +202,7 @@ void StdNand::CtorFail(const char* msg) {
 void StdNand::CtorInit() {
     dbgprintf(kCtorInit);
     ModuleStateReset();
+    ScanModuleStateReset();
     m_type |= kTypeInAlignedBuf;
 
     m_ChipECCState = 0xF0;

@@ -286,14 +286,19 @@ protected:
     u32 AddressCycleCount() const;  // 0 for a style above 7
 
     // Power-up helpers (stdnand_powerup.cpp).
+    // Appends "1, " .. "4, " for DUT bits 3 .. 0 of the mask.
     void SocketListAppend(char* text, size_t cap, u8 dut_mask) const;
-    int IDCheckPass(u32 die, bool& pass);
-    // Bad-block scan helpers (stdnand_scan.cpp).
+    // Error 32 when the host calls a device operation before Initialize.
+    void RequireInitialized(u16 line) const;
+    // Bad-block scan helpers (stdnand_scan.cpp); 0 go on, 1 stop.
     int ScanIDSanity(u32 block);
     int ScanDefault(u8* table, bool host_opt8);
     int ScanTable(u8* table);
     int ScanPageCheck(u8* table);
-    void Fill00MarkPages(u32 block, u8 duts);
+    int Fill00MarkPages(u32 block, u32* dieblocks, u8 duts);
+    int ReadSchemePage(u32 block, u32* dieblocks, u32 page, const char* no_confirm_text, const char* confirm_text);
+    static void ScanModuleStateReset();
+    static int s_BBMarkPages;  // mark pages per block, computed once (-1: not yet)
 
 private:
     void CtorInit();
@@ -385,14 +390,14 @@ protected:
     u16 m_ExtraIDs[10]{};
     u64 m_QSStreamPos{};  // Flux-Stride: start position of the last streamed run
     // Program and verify pass state (stdnand_program.cpp, stdnand_verify.cpp).
-    u8 m_ProgBySequencer{};   // the page whose status is read was written by the sequencer
-    u8 m_ProgPending{};       // a page the processor programmed still has its status unread
-    u8 m_ProgPendingLive{};   // the sockets that took it (0xF: all)
-    u8 m_SMBlockCompared{};   // ProgramBlock_SM: the sequencer compared every page of the block
+    u8 m_ProgBySequencer{};  // the page whose status is read was written by the sequencer
+    u8 m_ProgPending{};      // a page the processor programmed still has its status unread
+    u8 m_ProgPendingLive{};  // the sockets that took it (0xF: all)
+    u8 m_SMBlockCompared{};  // ProgramBlock_SM: the sequencer compared every page of the block
     u32 m_ProgPendingBlk{};
     u32 m_ProgPendingPage{};
     u32 m_ProgPendingDieBlocks[4]{};
-    u32 m_ComparedBeg{};      // [beg, end): blocks compared while programming
+    u32 m_ComparedBeg{};  // [beg, end): blocks compared while programming
     u32 m_ComparedEnd{};
     // A constructor check that failed (they run before the host is known).
     u32 m_CtorError{};

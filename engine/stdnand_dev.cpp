@@ -335,9 +335,9 @@ int StdNand::MisCompare(DEV_OP_E op, u8 dut_mask, u32 address, u16 data) {
     if (dut_mask == 0) return m_DisabledDutMask != 0 ? 1 : 0;
     PlatformGuard();
     theLM_Phapi.SocketFailStatusSet(op, dut_mask, address);
-    const bool go_on = m_flashapi_p->SocketFailReport(op, dut_mask, address, data);
-    if (m_DisabledDutMask != 0) return 1;
-    return go_on ? 1 : 0;
+    // The host's answer decides, also while the algorithm has sockets
+    // switched off for a page.
+    return m_flashapi_p->SocketFailReport(op, dut_mask, address, data) ? 1 : 0;
 }
 
 void StdNand::_FLUSH_CACHE(void* address, u32 length) {

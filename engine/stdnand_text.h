@@ -103,6 +103,7 @@ inline constexpr char kNotYetAvailable[] = "StdNand operation not available in t
 
 // ------------------------------------------------ power-up, ID, power-down
 inline constexpr char kAleStyleInvalid[] = "m_AleStyle invalid";
+inline constexpr char kNotInitialized[] = "assert failed: StdNand initialized before device operations";
 inline constexpr char kPowerUp[] = "StdNand::PowerUp\n";
 inline constexpr char kSetUpPrePowerUp[] = "StdNand::SetUpPrePowerUp\n";
 inline constexpr char kSetUpPostPowerUp[] = "StdNand::SetUpPostPowerUp\n";

@@ -18,6 +18,7 @@ Programmer::Programmer(const ProgrammerConfig& cfg) : m_cfg(cfg) {
     for (unsigned d = 0; d < 4; ++d) {
         if (cfg.present[d]) {
             m_chips[d] = std::make_unique<NandChip>(desc, DeviceClock());
+            m_chips[d]->SetPower(false);  // supply 1 is off until the algorithm switches it on
             m_fpga->AttachChip(d, m_chips[d].get());
         }
         m_fpga->SetSocketActive(d, cfg.enabled[d]);

@@ -214,6 +214,13 @@ void StdNandTest::Start() {
     nand = static_cast<StdNand*>(FlashAlg64::FromRoot(alg));
 }
 
+sntest::TestHost& StdNandTest::UseTestHost() {
+    test_host = std::make_unique<sntest::TestHost>(cfg.host);
+    test_host->Wire(*prog);
+    alg->ProgApiPtrSet(test_host.get());
+    return *test_host;
+}
+
 void StdNandTest::TearDown() {
     if (!prog) return;
     if (prog->algorithm()) {

@@ -72,25 +72,41 @@ SchemeLog& Log();
 // Clears the log and the configuration.
 void ResetScheme();
 
-// A host whose BufAlloc refuses the n-th request of a given size.
-class RefusingHost : public sim::Host {
+// A host of the test's own: BufAlloc may refuse the n-th request of a
+// size, SocketFailReport answers by a rule, and a reported socket may be
+// switched off as host firmware does. Wire() gives it the programmer's
+// registers, sockets and chip power.
+class TestHost : public sim::Host {
 public:
-    explicit RefusingHost(const sim::HostConfig& cfg) : sim::Host(cfg) {}
+    explicit TestHost(const sim::HostConfig& cfg) : sim::Host(cfg) {}
     void* BufAlloc(u32 bytes) override {
         if (bytes == refuse_size && ++m_seen == refuse_nth) return nullptr;
         return sim::Host::BufAlloc(bytes);
     }
-    // Takes the programmer's hooks so that registers and sockets work.
-    void HooksFrom(sim::Host& h) {
-        on_supply = h.on_supply;
+    bool SocketFailReport(u32 op, u8 mask, u32 address, u16 data) override {
+        bool go_on = sim::Host::SocketFailReport(op, mask, address, data);
+        if (answer) go_on = answer(sim::FailReport{op, mask, address, data});
+        if (sockets_off_on_fail)
+            for (u32 d = 0; d < 4; ++d)
+                if (mask & (1u << d)) SetSocketEnabled(4 - d, false);
+        return go_on;
+    }
+    void Wire(sim::Programmer& prog) {
+        sim::Host& h = prog.host();
         on_pin_level = h.on_pin_level;
         on_socket_state = h.on_socket_state;
         on_mass_storage = h.on_mass_storage;
         on_fpga_reg_addr = h.on_fpga_reg_addr;
         on_port_addr = h.on_port_addr;
+        on_supply = [this, &prog](int, u16) {
+            for (unsigned d = 0; d < 4; ++d)
+                if (prog.chip(d)) prog.chip(d)->SetPower(SupplyLevel(1) != 0);
+        };
     }
     u32 refuse_size = 0;
     int refuse_nth = 1;
+    std::function<bool(const sim::FailReport&)> answer;
+    bool sockets_off_on_fail = false;
 
 private:
     int m_seen = 0;
@@ -172,11 +188,11 @@ protected:
         return prog->Call(name, std::forward<F>(f));
     }
 
-    sim::Host& host() { return prog->host(); }
+    sim::Host& host() { return test_host ? *test_host : prog->host(); }
     sim::Fpga& fpga() { return prog->fpga(); }
     sim::NandChip& chip(unsigned dut) { return *prog->chip(dut); }
     std::string Debug() const { return sim::Os::Get().DebugText(); }
-    const std::vector<std::string>& Events() { return prog->host().EventLog(); }
+    const std::vector<std::string>& Events() { return host().EventLog(); }
     // Events from index `from` on.
     std::vector<std::string> EventsFrom(size_t from);
     // Whether the texts appear in the debug channel in this order.
@@ -187,8 +203,13 @@ protected:
     // What the destroyed algorithm left behind; empty: nothing.
     std::string Leaks();
 
+    // Hands the algorithm a host of the test's own (after Start(), before
+    // Init(): the host's memory must be given back to the host it came from).
+    sntest::TestHost& UseTestHost();
+
     sim::ProgrammerConfig cfg;
     std::unique_ptr<sim::Programmer> prog;
+    std::unique_ptr<sntest::TestHost> test_host;
     TWAlgorithm* alg = nullptr;
     StdNand* nand = nullptr;
     bool check_leaks = true;

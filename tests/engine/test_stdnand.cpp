@@ -462,12 +462,10 @@ class StdNandRefusedMemory : public StdNandTest, public ::testing::WithParamInte
 
 TEST_P(StdNandRefusedMemory, Raises553AndLeavesNothingBehind) {
     Start();
-    sntest::RefusingHost refusing(cfg.host);
-    refusing.HooksFrom(host());
+    sntest::TestHost& refusing = UseTestHost();
     refusing.refuse_size = GetParam().size;
     refusing.refuse_nth = GetParam().nth;
-    alg->ProgApiPtrSet(&refusing);
-    auto r = Run("Initialize", [&] { return alg->Initialize(); });
+    auto r = Init();
     ASSERT_TRUE(r.raised);
     EXPECT_EQ(r.error.code, 553u);
     EXPECT_EQ(r.error.file, kFile);
@@ -491,12 +489,10 @@ TEST_F(StdNandInit, RefusedFreePageTablesRaise553) {
     const std::pair<u32, int> refusals[] = {{8192 * 64 / 8, 1}, {8192 * 2, 2}};
     const char* messages[] = {kNoMemPageFreeStatus, kNoMemLastFreeSpace};
     for (int i = 0; i < 2; ++i) {
-        sntest::RefusingHost refusing(cfg.host);
-        refusing.HooksFrom(host());
+        sntest::TestHost& refusing = UseTestHost();
         refusing.refuse_size = refusals[i].first;
         refusing.refuse_nth = refusals[i].second;
-        alg->ProgApiPtrSet(&refusing);
-        auto r = Run("Initialize", [&] { return alg->Initialize(); });
+        auto r = Init();
         ASSERT_TRUE(r.raised);
         EXPECT_EQ(r.error.message, messages[i]);
         ASSERT_TRUE(prog->Destroy());

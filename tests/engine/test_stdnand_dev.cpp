@@ -15,10 +15,15 @@ namespace {
 
 class StdNandDev : public StdNandTest {
 protected:
+    // Initialised, with the chips powered (supply 1 on) but no power-up.
     void Ready() {
         Start();
         auto r = Init();
         ASSERT_TRUE(r.ok()) << r.error.message;
+        Run("power", [&] {
+            host().Supply1Set(330, 1);
+            return 0;
+        });
     }
     // A page of main + spare bytes whose bytes follow from a seed.
     static std::vector<u8> Pattern(u8 seed, size_t n = 2112) {
@@ -234,8 +239,11 @@ TEST_F(StdNandDev, MisCompareReportsAndAnswers) {
     theLM_Phapi.SocketFailStatusGet(2, &op, &address);
     EXPECT_EQ(op, AlgorithmTypes::VERIFY);
     EXPECT_EQ(address, 0x7003u);
-    // While the algorithm has sockets disabled the phase goes on regardless.
+    // While the algorithm has sockets switched off for a page the host's
+    // answer still decides; without failing sockets the phase goes on.
     ASSERT_TRUE(Run("one", [&] { return nand->SetDutsState(0x1) ? 1 : 0; }).ok());
+    EXPECT_EQ(Run("fail", [&] { return nand->MisCompare(AlgorithmTypes::VERIFY, 0x1, 0, 0); }).result, 0);
+    host().Config().fail_report_answer = true;
     EXPECT_EQ(Run("fail", [&] { return nand->MisCompare(AlgorithmTypes::VERIFY, 0x1, 0, 0); }).result, 1);
     EXPECT_EQ(Run("none", [&] { return nand->MisCompare(AlgorithmTypes::VERIFY, 0, 0, 0); }).result, 1);
 }
