@@ -157,3 +157,48 @@ TEST_F(QmpOnChips, EveryPartitionLandsOnEachSocketsGoodBlocksAndTheGapsStayErase
 }
 
 }  // namespace
+
+namespace {
+
+// A socket whose partition 2 runs out of good blocks is failed at power-up;
+// the logical block that has no good block left in the partition gets no
+// data on that socket, so the gap behind the partition stays erased there.
+TEST_F(QmpOnChips, ASocketOutOfGoodBlocksWritesNothingPastThePartition) {
+    const unsigned dut = 3;
+    const std::vector<u32> bad = {13, 14, 15, 16, 17};  // partition 2 keeps 12, 18..21
+    for (u32 b : bad) prog.chip(dut)->MarkFactoryBad(b);
+    FlashAlg64* a = FlashAlg64::FromRoot(alg);
+    sim::Host& h = prog.host();
+    auto init = prog.Call("Initialize", [&] { return a->Initialize(); });
+    ASSERT_TRUE(init.ok()) << init.error.code << " " << init.error.message;
+    auto up = prog.Call("PowerUp", [&] { return a->PowerUp(); });
+    if (up.raised && up.error.code == 33) GTEST_SKIP() << "the engine has no power-up yet";
+    ASSERT_TRUE(up.ok()) << up.error.code << " " << up.error.message;
+
+    char line[96];
+    std::snprintf(line, sizeof line, QmpText::kNotEnoughBlocksSkt, 1, (int)(4 - dut));
+    EXPECT_EQ(std::count(h.EventLog().begin(), h.EventLog().end(), std::string(line)), 1);
+    ASSERT_EQ(h.FailReports().size(), 1u);
+    EXPECT_EQ(h.FailReports()[0].op, 6u);
+    EXPECT_EQ(h.FailReports()[0].dut_mask, 1u << dut);
+
+    ImagePageInfo w = Window();
+    h.SetCurrentOp(3);
+    auto pr = prog.Call("Program", [&] { return a->Program(w); });
+    if (pr.raised && pr.error.code == 33) GTEST_SKIP() << "the engine has no program path yet";
+    ASSERT_TRUE(pr.ok()) << pr.error.code << " " << pr.error.message;
+    prog.Call("PowerDown", [&] { return a->PowerDown(); });
+
+    // Logical 17 has no good block left in partition 2 on that socket.
+    for (u32 b = 22; b < 25; ++b) EXPECT_TRUE(prog.chip(dut)->BlockErased(b)) << b;
+    // The other sockets got every block of partition 2.
+    std::vector<u8> got(kPage);
+    for (unsigned d = 0; d < 3; ++d) {
+        const std::vector<u32> other = kBad.count(d) ? kBad.at(d) : std::vector<u32>();
+        const u32 phys = Expected(other, kParts[1], 17);
+        ASSERT_TRUE(prog.chip(d)->ReadPageRaw(phys, 0, got.data()));
+        EXPECT_EQ(got[0], ImageByte(17, 0, 0)) << "DUT " << d;
+    }
+}
+
+}  // namespace
