@@ -29,7 +29,8 @@ BBMgr_MPF_Uboot::BBMgr_MPF_Uboot(BB_SCHEME_CTOR_PARAMS) : BBMgr_GenericMPF(BB_SC
     m_cmp_data.reset(new (std::nothrow) u16[kPageBytes]);
     m_cmp_mask.reset(new (std::nothrow) u16[kPageBytes]);
     m_blk_masks.reset(new (std::nothrow) u8[dev_blocks ? dev_blocks : 1]);
-    bool ok = m_blank && m_view && m_cmp_data && m_cmp_mask && m_blk_masks;
+    m_bad_flags.reset(new (std::nothrow) u8[dev_blocks ? dev_blocks : 1]);
+    bool ok = m_blank && m_view && m_cmp_data && m_cmp_mask && m_blk_masks && m_bad_flags;
     for (auto& t : m_table) ok = ok && t;
     if (!ok) MgrErrorRaise(553, __LINE__, UbootText::kNoMemory, nullptr);
 
@@ -91,14 +92,15 @@ void BBMgr_MPF_Uboot::GetBBTable(int type, DATA_MODE_E& mode, u8** data) {
 }
 
 void BBMgr_MPF_Uboot::GenerateBBTable(int type, u8* page, const BadBlkTable* list, int count) {
-    for (u32 i = 0; i < kPageBytes; ++i) page[i] = 0xFF;
-    if (type == kMtdBbtMain || type == kMtdBbtMirror)
-        MtdBbtPutDescriptor(page + kMainBytes, (MtdBbtCopy)type, kMtdBbtMaxDescriptorBytes);
-    // The table fills at most the main area (Initialize); a block beyond it
-    // is left out.
-    u32 tableBytes = m_dev_blocks / 4 + (m_dev_blocks % 4 ? 1 : 0);
-    if (tableBytes > kMainBytes) tableBytes = kMainBytes;
-    for (int i = 0; i < count; ++i) MtdBbtMarkBad(page, tableBytes, list[i].blk);
+    const MtdBbtCopy copy = (type == kMtdBbtMain || type == kMtdBbtMirror) ? (MtdBbtCopy)type : kMtdBbtNone;
+    for (u32 b = 0; b < m_dev_blocks; ++b) m_bad_flags[b] = 0;
+    for (int i = 0; i < count; ++i)
+        if (list[i].blk < m_dev_blocks) m_bad_flags[list[i].blk] = 1;
+    // The table fills the main area, the descriptor opens the spare area;
+    // Initialize made sure that every block has its bits in the main area.
+    if (!MtdBbtBuildPage(page, kPageBytes, MtdBbtSpareTagPlacement(kMainBytes), copy, m_bad_flags.get(),
+                         m_dev_blocks))
+        for (u32 i = 0; i < kPageBytes; ++i) page[i] = 0xFF;
 }
 
 void BBMgr_MPF_Uboot::InsertECCInPage(u8* page) {

@@ -66,4 +66,5 @@ private:
     std::unique_ptr<u16[]> m_cmp_data;           // page bytes entries
     std::unique_ptr<u16[]> m_cmp_mask;           // page bytes entries
     std::unique_ptr<u8[]> m_blk_masks;           // one byte of DUT bits per device block
+    std::unique_ptr<u8[]> m_bad_flags;           // one flag per device block (table building)
 };
