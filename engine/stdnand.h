@@ -213,6 +213,12 @@ public:
     int SetBadBlockMarks();
     int PV_QS(ImagePageInfo& info, DEV_OP_E op);
 
+    // ---- OTP area helper (stdnand_otp.cpp) ----
+    // One walk over the OTP records: READ, VERIFY or PROGRAM with the
+    // request's window, BLANK_CHECK without one (info null).
+    int OTPPass(ImagePageInfo* info, DEV_OP_E op);
+    // ---- end of the OTP area helper ----
+
     // ---- program, verify and erase unit helpers ----
     // (stdnand_program.cpp, stdnand_verify.cpp, stdnand_erase.cpp)
     // Sockets that take a page: CheckDutlife's answer without the sockets

@@ -97,7 +97,32 @@ struct NandDieInfo {
     u32 last_block;
 };
 
-struct NAND_OTP_Info;
+// ---- one-time-programmable area description (used by StdNand's OTP steps) ----
+// One OTP page: the image sector (block number of the image) whose bytes it
+// holds, and where the page lies on the device.
+struct NAND_OTP_Page {
+    u32 sector;
+    u32 device_block;
+    u32 page;
+    u32 column;
+};
+
+// Flags of NAND_OTP_Info.
+#define NAND_OTP_FINAL_AFTER_ADDR 0x01u     // a read sends final_cmd after the address
+#define NAND_OTP_CONFIRM_AFTER_DATA 0x02u   // a program sends confirm_cmd after the data
+#define NAND_OTP_MAX_ENTRY 14u
+
+struct NAND_OTP_Info {
+    u32 num_records;
+    u8 entry_len;                   // entry command bytes used (at most NAND_OTP_MAX_ENTRY)
+    u8 entry[NAND_OTP_MAX_ENTRY];   // sent as command cycles before the page command
+    u8 flags;
+    u8 final_cmd;
+    u8 confirm_cmd;
+    u8 reserved[14];
+    NAND_OTP_Page* records;
+};
+// ---- end of the OTP area description ----
 
 // The host's description of one window of the image in memory.
 struct ImagePageInfo {
