@@ -213,6 +213,15 @@ public:
     int SetBadBlockMarks();
     int PV_QS(ImagePageInfo& info, DEV_OP_E op);
 
+    // ---- Flux-Stride engine (stdnand_qs.cpp) ----
+    // Seeks the host's stream to `position` and sets the run's counters to
+    // the current page-RAM half; 1.
+    int QS_Seek(u64 position, int& loaded, int& required, int& unused, u32& read_address);
+    // One page of 0xDE bytes as a window of block `block`, page `page`; 1.
+    int CreatePseudoImagePageInfo(ImagePageInfo& pseudo, int block, int page);
+    void DestroyPseudoImagePageInfo(ImagePageInfo& pseudo);
+    struct QsRun;  // one streamed run: stream bookkeeping and the page pipeline
+
     // ---- OTP area helper (stdnand_otp.cpp) ----
     // One walk over the OTP records: READ, VERIFY or PROGRAM with the
     // request's window, BLANK_CHECK without one (info null).
