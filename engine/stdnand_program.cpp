@@ -5,11 +5,14 @@
 // processor prepares page p + 1 in the other), the program status checks, the
 // free-page analysis and the pre-programmed blocks.
 //
-// Status pipelining: a page's status is read when the next page is about to
-// be addressed, with the sockets that took the page still selected and under
-// the page's own address. A page still unread when its block ends stays
-// pending across blocks of the same die; it is read before the die changes
-// and at the end of the pass (ProgStatusCheck).
+// Status pipelining: the status of a page that every socket took is read
+// when the next page is about to be addressed, under the page's own address.
+// A page still unread when its block ends stays pending across blocks of the
+// same die; it is read before the die changes and at the end of the pass
+// (ProgStatusCheck). A page that some sockets sit out (no data for them, or
+// no block for them) is read at once, with its own sockets, before they are
+// all switched on again; so every socket's choice of the next page is made
+// against all of the job's sockets.
 #include <cstdlib>
 #include <cstring>
 
@@ -138,15 +141,9 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, u32 b, u32* dieblocks) {
                 break;
             }
         }
-        // The page written before: its status, read with its own sockets.
-        // When this page takes the same sockets they simply stay selected.
-        const bool same = m_ProgPending && m_ProgPendingLive == live;
-        if (same) m_ProgPendingLive = 0xF;
-        if ((r = ProgStatusCheck()) != 0) {
-            if (same && live != 0xF) SetDutsState(0xFF);
-            break;
-        }
-        if (!same && live != 0xF && !SetDutsState(live)) {
+        // The page written before: its status (it took every socket).
+        if ((r = ProgStatusCheck()) != 0) break;
+        if (live != 0xF && !SetDutsState(live)) {
             SetDutsState(0xFF);
             continue;
         }
@@ -165,7 +162,9 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, u32 b, u32* dieblocks) {
         m_ProgPendingBlk = b;
         m_ProgPendingPage = p;
         for (u32 d = 0; d < 4; ++d) m_ProgPendingDieBlocks[d] = dieblocks[d];
-        if (Opt1() & DevOpt::kOpt1ProgStatusAtOnce) r = ProgStatusCheck();
+        // A page that some sockets sat out is read at once, with its own
+        // sockets, which are then all switched on again.
+        if (live != 0xF || (Opt1() & DevOpt::kOpt1ProgStatusAtOnce)) r = ProgStatusCheck();
     }
     return r;
 }
@@ -244,9 +243,8 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 b, u32* dieblocks) {
     u32 ablocks[4];
     AddressBlocks(dieblocks, ablocks);
     bool half = false;
-    bool pending = false;  // a page the sequencer is writing
+    bool pending = false;  // a page the sequencer is writing (on every socket)
     u32 pend_page = 0;
-    u8 cur_live = 0xF;     // the sockets selected now (0xF: all)
     bool compared = interleaved;
     int r = 0;
     for (u32 p = 0; p < m_PagesPerBlock && r == 0; ++p) {
@@ -276,20 +274,18 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 b, u32* dieblocks) {
             }
         }
         const bool common = mode == BadBlockMgr::DATA_MODE_COMMON;
-        // Sockets change only between pages: the running page is finished
-        // first when this page needs other sockets or the processor's bus.
-        if (pending && (!common || live != cur_live)) {
+        // Pipelined pages take every socket. A page that some sockets sit
+        // out, or that the processor writes, first lets the running page
+        // finish, and is finished itself before the sockets come back.
+        const bool alone = !common || live != 0xF;
+        if (pending && alone) {
             pending = false;
             if ((r = SMProgCollect(b, dieblocks, pend_page)) != 0) break;
         }
-        if (live != cur_live) {
-            cur_live = live;
-            if (!SetDutsState(live == 0xF ? 0xFF : live)) {
-                SetDutsState(0xFF);
-                cur_live = 0xF;
-                compared = false;
-                continue;
-            }
+        if (live != 0xF && !SetDutsState(live)) {
+            SetDutsState(0xFF);
+            compared = false;
+            continue;
         }
         u32 addr[5] = {0, 0, 0, 0, 0};
         GenerateDevAddr(ablocks, p, addr);
@@ -303,6 +299,10 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 b, u32* dieblocks) {
             m_nandapi_p->SM_DataWriteBuff8(n, half);
             pending = true;
             pend_page = p;
+            if (alone) {
+                pending = false;
+                r = SMProgCollect(b, dieblocks, p);
+            }
         } else {
             // Per-socket data: the processor writes the page and reads its
             // status itself; the sequencer does not compare it.
@@ -325,13 +325,13 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 b, u32* dieblocks) {
             CmpMaskSet(m_BusCompMask);
             m_nandapi_p->SM_SetSwitchMask(2, 1);
         }
+        if (live != 0xF) SetDutsState(0xFF);
         half = !half;
     }
     if (pending) {
         const int s = SMProgCollect(b, dieblocks, pend_page);
         if (r == 0) r = s;
     }
-    if (cur_live != 0xF) SetDutsState(0xFF);
     m_nandapi_p->SM_ResetSwitchMask();
     m_SMBlockCompared = (r == 0 && compared) ? 1 : 0;
     return r;

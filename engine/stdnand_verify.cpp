@@ -178,7 +178,6 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, u32 b, u32* dieblocks) {
     u32 ablocks[4];
     AddressBlocks(dieblocks, ablocks);
     const bool lock = (Opt3() & DevOpt::kOpt3VerifySetupIntLocked) != 0;
-    u8 cur_live = 0xF;
     int r = 0;
     for (u32 p = 0; p < m_PagesPerBlock && r == 0; ++p) {
         const u32 n = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
@@ -188,24 +187,18 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, u32 b, u32* dieblocks) {
         m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
         const u8 live = PageLiveMask(mode, data, unmapped);
         if (live == 0) continue;
-        if (live != cur_live) {
-            cur_live = live;
-            if (!SetDutsState(live == 0xF ? 0xFF : live)) {
-                SetDutsState(0xFF);
-                cur_live = 0xF;
-                continue;
-            }
+        if (live != 0xF && !SetDutsState(live)) {
+            SetDutsState(0xFF);
+            continue;
         }
-        if (VerifyReadSetup(b, ablocks, p, lock) != 0) {
+        if (VerifyReadSetup(b, ablocks, p, lock) != 0)
             r = 2;
-            break;
-        }
-        if (mode == BadBlockMgr::DATA_MODE_COMMON)
+        else if (mode == BadBlockMgr::DATA_MODE_COMMON)
             r = PageVerifyGang(b, p, data[0], words);
         else if (mode == BadBlockMgr::DATA_MODE_PER_DUT)
             r = PageVerifySet(b, p, data, words);
+        if (live != 0xF) SetDutsState(0xFF);
     }
-    if (cur_live != 0xF) SetDutsState(0xFF);
     if ((Opt2() & DevOpt::kOpt2DieResetAfterVerify) && ResetDie() != 0 && r == 0) r = 11;
     return r;
 }
@@ -377,9 +370,8 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, u32 b, u32* dieblocks) {
     u32 ablocks[4];
     AddressBlocks(dieblocks, ablocks);
     bool half = false;
-    bool pending = false;  // a compare the sequencer is running
+    bool pending = false;  // a compare the sequencer is running (on every socket)
     u32 pend_page = 0;
-    u8 cur_live = 0xF;
     int r = 0;
     for (u32 p = 0; p < pages && r == 0; ++p) {
         const u32 n = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
@@ -390,17 +382,15 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, u32 b, u32* dieblocks) {
         const u8 live = PageLiveMask(mode, data, unmapped);
         if (live == 0) continue;
         const bool common = mode == BadBlockMgr::DATA_MODE_COMMON;
-        if (pending && (!common || live != cur_live)) {
+        // As in programming: pipelined compares take every socket.
+        const bool alone = !common || live != 0xF;
+        if (pending && alone) {
             pending = false;
             if ((r = SMVerifyCollect(b, pend_page)) != 0) break;
         }
-        if (live != cur_live) {
-            cur_live = live;
-            if (!SetDutsState(live == 0xF ? 0xFF : live)) {
-                SetDutsState(0xFF);
-                cur_live = 0xF;
-                continue;
-            }
+        if (live != 0xF && !SetDutsState(live)) {
+            SetDutsState(0xFF);
+            continue;
         }
         u32 addr[5] = {0, 0, 0, 0, 0};
         GenerateDevAddr(ablocks, p, addr);
@@ -414,6 +404,10 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, u32 b, u32* dieblocks) {
             m_nandapi_p->SM_DataCompareBuff8(words, half, true);
             pending = true;
             pend_page = p;
+            if (alone) {
+                pending = false;
+                r = SMVerifyCollect(b, p);
+            }
         } else if (mode == BadBlockMgr::DATA_MODE_PER_DUT) {
             m_nandapi_p->SM_ResetSwitchMask();
             if (ReadPageSetup(b, ablocks, p) != 0)
@@ -422,13 +416,13 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, u32 b, u32* dieblocks) {
                 r = PageVerifySet(b, p, data, words);
             m_nandapi_p->SM_SetSwitchMask(2, 1);
         }
+        if (live != 0xF) SetDutsState(0xFF);
         half = !half;
     }
     if (pending) {
         const int s = SMVerifyCollect(b, pend_page);
         if (r == 0) r = s;
     }
-    if (cur_live != 0xF) SetDutsState(0xFF);
     return r;
 }
 

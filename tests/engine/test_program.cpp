@@ -119,7 +119,20 @@ TEST_P(ProgramTest, UnmappedBlocksNeverReachTheChips) {
     ExpectBlockHolds(1, 1, 1);
     ExpectBlockHolds(0, 1, 1);
     ExpectBlockHolds(3, 2, 2);
+    // Nothing went anywhere else either (an unmapped socket addressed at
+    // another block would show a second program there).
+    for (unsigned d = 0; d < 4; ++d)
+        for (u32 b = 0; b < 3; ++b) {
+            const u32 n = chip(d).Counters(b).programs;
+            EXPECT_TRUE(n == 0 || n == kPages) << d << " " << b << " " << n;
+        }
     EXPECT_TRUE(host().FailReports().empty());
+    // Verify compares nothing there either: an erased block would mismatch.
+    r = Verify(0, 3);
+    ASSERT_TRUE(r.ok()) << r.error.message << r.fault;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(host().FailReports().empty());
+    for (unsigned d = 0; d < 4; ++d) EXPECT_EQ(host().SocketState(4 - d), 1u);
 }
 
 struct FailCase {
