@@ -85,6 +85,7 @@ private:
 // --------------------------------------------------------------------- erase
 
 int StdNand::Erase() {
+    RequireInitialized(__LINE__);
     SwitchToDie(0);
     // Erased blocks no longer hold what a program pass compared.
     ComparedRangeClear();
@@ -189,6 +190,7 @@ int StdNand::EraseBlock(u32 b, u32* dieblocks, u32*) {
 // --------------------------------------------------------------- blank check
 
 int StdNand::BlankCheck() {
+    RequireInitialized(__LINE__);
     SwitchToDie(0);
     int r = ((Opt3() & DevOpt::kOpt3ForceStdEngine) || !m_nandapi_p->SpeedUpInstalled()) ? BlankCheck_Std()
                                                                                           : BlankCheck_SM();

@@ -46,6 +46,7 @@ bool AllErased(const u8* p, u32 bytes) {
 // ------------------------------------------------------------------ request
 
 int StdNand::Program(ImagePageInfo& info) {
+    RequireInitialized(__LINE__);
     SwitchToDie(0);
     const bool first = (m_FirstOpFlags & 1) != 0;
     if (first) ComparedRangeClear();

@@ -37,6 +37,7 @@ u32 CurrentOp(FlashProgAPI* api) {
 // ------------------------------------------------------------------ request
 
 int StdNand::Verify(ImagePageInfo& info) {
+    RequireInitialized(__LINE__);
     SwitchToDie(0);
     // Nothing was programmed since power-up: nothing was compared either.
     if (m_FirstOpFlags & 1) ComparedRangeClear();
@@ -442,6 +443,7 @@ void StdNand::GetDutsValue(u16 values[4]) {
 // ---------------------------------------------------------------------- read
 
 int StdNand::Read(ImagePageInfo& info) {
+    RequireInitialized(__LINE__);
     const u32 end = RequestEnd(info, m_bb_mgr_p->NumBlocksReadGet());
     dbgprintf(kReadBlk, (int)info.first_block, (int)end - 1);
     m_bReadSincePowerUp = 1;

@@ -346,3 +346,30 @@ TEST_F(ProgramStd, RequestPastTheSchemesBlocksStillResets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgramStd, DataOperationsBeforeInitializeRaise32) {
+    Build(1);
+    std::vector<u8> out;
+    struct Op {
+        const char* name;
+        std::function<sim::CallResult()> run;
+    };
+    const Op ops[] = {
+        {"Program", [&] { return Program(0, 1); }},
+        {"Verify", [&] { return Verify(0, 1); }},
+        {"Read", [&] { return Read(0, 1, out); }},
+        {"Erase", [&] { return Erase(); }},
+        {"BlankCheck", [&] { return BlankCheck(); }},
+    };
+    for (const auto& op : ops) {
+        auto r = op.run();
+        ASSERT_TRUE(r.raised) << op.name;
+        EXPECT_EQ(r.error.code, 32u) << op.name;
+        EXPECT_EQ(r.error.file, "..\\stdnand") << op.name;
+        EXPECT_EQ(r.error.message, StdNandText::kNotInitialized) << op.name;
+    }
+}
+
+}  // namespace
