@@ -242,11 +242,19 @@ TEST_F(StdNandPower, BlocksTheSchemeWantsMarkedJoinTheTable) {
     EXPECT_EQ(A::Primary(*nand)[50], 0x2);
 }
 
+// The host gets the scheme's count of pre-programmed blocks, not a result
+// code: 0 without such blocks, otherwise the count (3 here, which a host
+// reading result codes would take for a blank-check failure).
 TEST_F(StdNandPower, PowerUpHandsBackThePreProgrammedCount) {
     Ready();
     auto r = PowerUp();
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.result, 0);
+    ASSERT_TRUE(PowerDown().ok());
+    sntest::Config().preprog_blocks = 3;
+    r = PowerUp();
+    ASSERT_TRUE(r.ok()) << r.error.message;
+    EXPECT_EQ(r.result, 3);
 }
 
 TEST_F(StdNandPower, OperationsBeforeInitializeRaise32) {
