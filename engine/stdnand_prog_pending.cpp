@@ -14,4 +14,3 @@ __attribute__((weak)) void StdNand::CheckImageBadBlkmark(u32, u8**, BadBlockMgr:
 __attribute__((weak)) void StdNand::WriteNewBadBlocks() { STDNAND_PENDING(); }
 __attribute__((weak)) void StdNand::FillBadBlock() { STDNAND_PENDING(); }
 __attribute__((weak)) void StdNand::MarkBadBlock() { STDNAND_PENDING(); }
-__attribute__((weak)) int StdNand::PV_QS(ImagePageInfo&, DEV_OP_E) { STDNAND_PENDING(); }
