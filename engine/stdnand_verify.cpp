@@ -452,6 +452,7 @@ int StdNand::Read(ImagePageInfo& info) {
     StdNandOps::DutStateGuard duts(this);
     const RegAddr single = SingleSktBaseAddrGet();
     u16 read_dut = 1;
+    if (!LM_Phapi::m_initialized) theLM_Phapi.Initialize();
     theLM_Phapi.ActiveReadDUTGet(&read_dut);
     const u32 rd = (u32)(read_dut - 1) & 3;
     const bool wide = m_DataWidth == 16;
