@@ -11,6 +11,3 @@
 __attribute__((weak)) void StdNand::CheckImageBadBlkmark(u32, u8**, BadBlockMgr::DATA_MODE_E, u32, u32, u16*) {
     STDNAND_PENDING();
 }
-__attribute__((weak)) void StdNand::WriteNewBadBlocks() { STDNAND_PENDING(); }
-__attribute__((weak)) void StdNand::FillBadBlock() { STDNAND_PENDING(); }
-__attribute__((weak)) void StdNand::MarkBadBlock() { STDNAND_PENDING(); }

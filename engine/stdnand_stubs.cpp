@@ -22,9 +22,3 @@ int StdNand::ReadSecProt() {
 }
 
 // ---- erase and blank check: stdnand_erase.cpp
-
-// ---- OTP area
-int StdNand::BlankCheckOTP() { STDNAND_NOT_YET_AVAILABLE(); }
-int StdNand::ProgramOTP(ImagePageInfo&) { STDNAND_NOT_YET_AVAILABLE(); }
-int StdNand::VerifyOTP(ImagePageInfo&) { STDNAND_NOT_YET_AVAILABLE(); }
-int StdNand::ReadOTP(ImagePageInfo&) { STDNAND_NOT_YET_AVAILABLE(); }
