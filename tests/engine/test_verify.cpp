@@ -4,6 +4,7 @@
 // judged once per page and reset per block.
 #include <cstring>
 
+#include "LM_Phapi.h"
 #include "engine/stdnand_optext.h"
 #include "engine/stdnand_text.h"
 #include "prog_fixture.h"
@@ -183,6 +184,24 @@ TEST_P(VerifyTest, ReadCopiesTheReadSocketOnlyInsideTheWindow) {
                                      ImagePage(b, p), kPageBytes))
                 << b << " " << p;
     for (u32 i = 0; i < kReadGuard; ++i) ASSERT_EQ(out[2 * kBlockBytes + i], 0x5A) << "past the window at " << i;
+}
+
+TEST_P(VerifyTest, ReadFollowsTheReadSocketsOwnBlocks) {
+    Build(3);
+    chip(2).MarkFactoryBad(1);
+    Ready();
+    Programmed(3, {});
+    theLM_Phapi.SetSingleSktMode(3);  // DUT index 2 alone, read through the single port
+    std::vector<u8> out;
+    auto r = Read(0, 3, out);
+    ASSERT_TRUE(r.ok()) << r.error.message << r.fault;
+    EXPECT_EQ(r.result, 0);
+    // Logical block 1 lies in physical block 2 on this socket.
+    for (u32 b = 0; b < 3; ++b)
+        for (u32 p = 0; p < kPages; ++p)
+            ASSERT_EQ(0, std::memcmp(out.data() + (size_t)b * kBlockBytes + (size_t)p * kPageBytes,
+                                     ImagePage(b, p), kPageBytes))
+                << b << " " << p;
 }
 
 // ------------------------------------------------------------ budgets (SM)
