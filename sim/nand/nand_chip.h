@@ -35,12 +35,15 @@
 // last program or erase.
 //
 // OTP area (a simple model of our own; the description's otp_* fields):
-// the entry command bytes (default 29h) switch the chip to the OTP area.
-// While there, 00..30 reads and 80..10 programs OTP page `row` (0 ..
-// otp_pages - 1; the column works as usual); every OTP page can be
-// programmed once, a second program fails (status bit 0). Erase, cache
-// program and copy-back are refused in the OTP area. The exit command
-// (default FFh, which also resets the chip) returns to the main array.
+// the entry command bytes (default 29h; up to 14, as many as a device's OTP
+// description can name) switch the chip to the OTP area. While there,
+// 00..30 reads and 80..10 programs OTP page `row` (0 .. otp_pages - 1; the
+// column works as usual, status and 00h back to data output too); every OTP
+// page can be programmed once, a second program fails (status bit 0).
+// Erase, cache program and copy-back are refused in the OTP area. The exit
+// command (default FFh, which also resets the chip) returns to the main
+// array. The algorithm's OTP step per page is: reset (leaves the area),
+// entry bytes, 00h or 80h, the full address, then 30h, or the data and 10h.
 //
 // Sequences a real chip would not accept (an unknown command, a command
 // while busy, a data or address cycle in the wrong state, an address
@@ -85,8 +88,8 @@ struct ChipDescription {
     unsigned column_cycles;         // address cycles of the column
     unsigned row_cycles;            // address cycles of the row (erase: only these)
     uint32_t otp_pages;             // OTP pages of main + spare bytes
-    uint8_t otp_entry[4];           // command bytes that enter the OTP area
-    unsigned otp_entry_len;         // 1..4
+    uint8_t otp_entry[14];          // command bytes that enter the OTP area
+    unsigned otp_entry_len;         // 1..14
     uint8_t otp_exit;               // command that leaves it (FFh: also a reset)
 
     uint32_t PageBytes() const { return main_bytes + spare_bytes; }

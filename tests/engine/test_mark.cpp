@@ -150,6 +150,13 @@ TEST_F(MarkTest, NewBadBlocksAreMarkedOnTheirSocketOnly) {
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(Programs(1, 20), 2u);
     EXPECT_EQ(Programs(3, 5), 2u);
+
+    // The power-down scan finds the marks where the power-up table has them.
+    host().ClearEventLog();
+    r = prog->Call("PowerDown", [&] { return alg->PowerDown(); });
+    ASSERT_TRUE(r.ok()) << r.error.message << r.fault;
+    EXPECT_TRUE(host().FailReports().empty());
+    for (const auto& e : host().EventLog()) EXPECT_EQ(e.find("Inconsistent"), std::string::npos) << e;
 }
 
 struct PagesCase {

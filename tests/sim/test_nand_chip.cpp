@@ -789,6 +789,55 @@ TEST(NandChipDescription, OtpCommandsComeFromTheDescription) {
     EXPECT_EQ(chip.LastProtocolError(), "incomplete OTP entry sequence");
 }
 
+// The algorithm's OTP step on a chip whose entry takes as many command bytes
+// as a device's OTP description can name: reset, entry, page command with the
+// full address, then the read (status poll and 00h back to data output) or
+// the program; each page is entered again after the next reset.
+TEST(NandChipDescription, OtpStepOfTheAlgorithmWithALongEntry) {
+    sim::ChipDescription d = sim::K9K8G08U0A();
+    const uint8_t entry[14] = {0x29, 0x17, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x2A, 0x2B, 0x2C, 0x2D};
+    for (unsigned i = 0; i < 14; ++i) d.otp_entry[i] = entry[i];
+    d.otp_entry_len = 14;
+    sim::Clock clk;
+    NandChip chip(d, clk);
+    auto cmd = [&](uint8_t c) { chip.WriteCycle(true, false, c); };
+    auto adr = [&](uint32_t col, uint32_t row) {
+        for (uint8_t a : {(uint8_t)col, (uint8_t)(col >> 8), (uint8_t)row, (uint8_t)(row >> 8), (uint8_t)(row >> 16)})
+            chip.WriteCycle(false, true, a);
+    };
+    auto enter = [&] {
+        cmd(0xFF);
+        clk.AdvanceTo(chip.BusyUntilNs());
+        for (uint8_t c : entry) cmd(c);
+    };
+    const auto data = Pattern(60, 16);
+    enter();
+    EXPECT_TRUE(chip.InOtpArea());
+    cmd(0x80);
+    adr(0x20, 7);
+    for (uint8_t b : data) chip.WriteCycle(false, false, b);
+    cmd(0x10);
+    clk.AdvanceTo(chip.BusyUntilNs());
+    cmd(0x70);
+    EXPECT_EQ(chip.ReadCycle(), 0xE0);
+    enter();
+    cmd(0x00);
+    adr(0x20, 7);
+    cmd(0x30);
+    clk.AdvanceTo(chip.BusyUntilNs());
+    cmd(0x70);
+    EXPECT_EQ(chip.ReadCycle() & 0x40, 0x40);
+    cmd(0x00);
+    std::vector<uint8_t> back(16);
+    for (auto& b : back) b = chip.ReadCycle();
+    EXPECT_EQ(back, data);
+    cmd(0xFF);
+    EXPECT_FALSE(chip.InOtpArea());
+    EXPECT_TRUE(chip.OtpPageProgrammed(7));
+    EXPECT_TRUE(chip.NonBlankBlocks().empty());
+    EXPECT_EQ(chip.ProtocolErrors(), 0u) << chip.LastProtocolError();
+}
+
 // Geometry, ID and timings all come from the description.
 TEST(NandChipDescription, SmallChipUsesItsOwnGeometry) {
     sim::ChipDescription d = sim::K9K8G08U0A();
