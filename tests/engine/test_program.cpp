@@ -373,3 +373,23 @@ TEST_F(ProgramStd, DataOperationsBeforeInitializeRaise32) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgramStd, StatusReadAtOnceReportsThePageItself) {
+    cfg.host.fail_report_answer = true;
+    Build(2);
+    DEVPARMS& dp = *alg->GetDevParms();
+    const u32 saved = dp.option1;
+    dp.option1 |= DevOpt::kOpt1ProgStatusAtOnce;
+    chip(0).InjectProgramFail(1, 7);
+    Ready();
+    auto r = Program(0, 2);
+    dp.option1 = saved;
+    ASSERT_TRUE(r.ok()) << r.error.message << r.fault;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(Reports(), (std::vector<std::string>{Report(3, 0x1, 0x1007)}));
+    EXPECT_EQ(ChipPage(1, 1, 8), Image(1, 8));
+}
+
+}  // namespace
