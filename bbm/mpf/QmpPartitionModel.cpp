@@ -1,7 +1,6 @@
 // The QMP partition model (see QmpPartitionModel.h).
 #include "bbm/mpf/QmpPartitionModel.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "LM_Phapi.h"
@@ -9,32 +8,9 @@
 #include "bbm/SpecialMark.h"
 
 QmpPartitionModel::QmpPartitionModel(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt)
-    : m_api(api),
-      m_file(file),
-      m_not_enough_fmt(notEnoughFmt),
-      m_dev_blocks(devBlocks),
-      m_part_start(),
-      m_part_end(),
-      m_part_len(),
-      m_part_size(),
-      m_part_bad(),
-      m_part_gap(),
-      m_map{nullptr, nullptr, nullptr, nullptr} {
+    : PartitionMaps(api, file, devBlocks, notEnoughFmt, PastEnd::kUnmapped), m_part_gap() {
     for (auto& s : m_part_start) s = kUnused;
-}
-
-void QmpPartitionModel::Raise(u32 code, u16 line, const char* msg) const {
-    m_api->ErrorRaise(code, line, m_file, msg);
-    ExcErrorMsg(code, line, m_file, msg);
-}
-
-void QmpPartitionModel::Raisef(u32 code, u16 line, const char* fmt, ...) const {
-    char msg[160];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt, ap);
-    va_end(ap);
-    Raise(code, line, msg);
+    m_part_count = kMaxPartitions;
 }
 
 // ------------------------------------------------------------ settings
@@ -53,7 +29,6 @@ void QmpPartitionModel::ReadSettings(BadBlockMgr& mgr) {
         m_part_start[j] = start;
         m_part_end[j] = end;
         m_part_len[j] = len;
-        m_part_size[j] = end - start + 1;
         if (end > m_dev_blocks && end != kUnused) Raise(553, __LINE__, SmpText::kEndExceedsDevice);
     }
 }
@@ -72,7 +47,6 @@ void QmpPartitionModel::ReadSettingsOptional() {
         m_part_start[j] = start;
         m_part_end[j] = end;
         m_part_len[j] = len;
-        m_part_size[j] = end - start + 1;
     }
 }
 
@@ -106,7 +80,7 @@ void QmpPartitionModel::LayoutCheck(bool usedRun) {
         // An End of all ones would make the size and the block walks wrap.
         if (m_part_end[j] == kUnused) Raise(553, __LINE__, SmpText::kEndExceedsDevice);
         if (m_part_end[j] < m_part_start[j]) Raisef(553, __LINE__, QmpText::kEndBelowStart, n);
-        if (m_part_len[j] > m_part_size[j]) Raisef(553, __LINE__, QmpText::kLengthTooLarge, n);
+        if (m_part_len[j] > Size(j)) Raisef(553, __LINE__, QmpText::kLengthTooLarge, n);
         if (prev < kMaxPartitions && m_part_start[j] <= m_part_end[prev])
             Raisef(553, __LINE__, QmpText::kOutOfOrder, n, prev + 1);
         prev = j;
@@ -173,79 +147,6 @@ void QmpPartitionModel::SelectImageOnly() {
         if (past > m_dev_blocks) past = m_dev_blocks;
         for (u32 b = m_part_start[j]; b < (u32)past; ++b) m_api->BlockSelectedSet(1, b, true);
     }
-}
-
-// ------------------------------------------------------------ maps
-
-void QmpPartitionModel::MapsAlloc() {
-    for (auto& m : m_map) {
-        if (m != nullptr) continue;
-        m = static_cast<u32*>(m_api->BufAlloc((u32)(sizeof(u32) * m_dev_blocks)));
-        if (m == nullptr) Raise(553, __LINE__, BBText::kNoEnoughMemory);
-        for (u32 b = 0; b < m_dev_blocks; ++b) m[b] = BadBlockMgr::BLOCK_UNMAPPED;
-    }
-}
-
-void QmpPartitionModel::MapsFree() {
-    for (auto& m : m_map) {
-        if (m) m_api->BufFree(m);
-        m = nullptr;
-    }
-}
-
-void QmpPartitionModel::MapBlocks(BadBlockMgr::BadBlkTable* const* lists, const u32* listed) {
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        u32* map = m_map[d];
-        if (map == nullptr) continue;
-        for (u32 b = 0; b < m_dev_blocks; ++b) map[b] = BadBlockMgr::BLOCK_UNMAPPED;
-        for (u32 j = 0; j < kMaxPartitions; ++j) m_part_bad[d][j] = 0;
-
-        const BadBlockMgr::BadBlkTable* list = lists[d];
-        const u32 n = list ? listed[d] : 0;
-        for (u32 j = 0; j < kMaxPartitions; ++j) {
-            if (!Used(j)) continue;
-            const u32 start = m_part_start[j];
-            const u32 end = m_part_end[j];
-            for (u32 i = 0; i < n; ++i)
-                if (list[i].blk >= start && list[i].blk <= end) ++m_part_bad[d][j];
-
-            if (m_part_bad[d][j] > m_part_size[j] - m_part_len[j]) {
-                char line[96];
-                std::snprintf(line, sizeof line, m_not_enough_fmt, (int)j, (int)BadBlockMgr::SocketNumChange(d + 1));
-                m_api->EvtLogPost(line);
-                m_api->SocketFailReport(6, (u8)(1u << d), 0, 1);
-            }
-            if (end >= m_dev_blocks) Raise(32, __LINE__, SmpText::kAssertEnd);
-            if ((i32)start < 0) Raise(32, __LINE__, SmpText::kAssertStart);
-
-            MapPartition(d, j, list, n);
-        }
-    }
-}
-
-void QmpPartitionModel::MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) {
-    u32* map = m_map[d];
-    const u32 start = m_part_start[j];
-    const u32 end = m_part_end[j];  // below N (MapBlocks)
-    u32 p = start;
-    u32 c = 0;
-    for (u32 l = start; l <= end; ++l) {
-        // Entries below the cursor are passed; a run of consecutive bad
-        // blocks at the cursor is stepped over.
-        while (c < listed && list[c].blk < p) ++c;
-        while (c < listed && list[c].blk == p) {
-            ++p;
-            ++c;
-        }
-        // Past the partition's end the socket has run out of good blocks.
-        map[l] = p <= end ? p : BadBlockMgr::BLOCK_UNMAPPED;
-        if (p <= end) ++p;
-    }
-}
-
-void QmpPartitionModel::Translate(u32 logical, u32* phys) const {
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
-        phys[d] = (m_map[d] != nullptr && logical < m_dev_blocks) ? m_map[d][logical] : BadBlockMgr::BLOCK_UNMAPPED;
 }
 
 // ------------------------------------------------------------ descriptors

@@ -30,6 +30,7 @@
 
 #include "BadBlockMgr.h"
 #include "bbm/BBMgr_Qualcomm.h"
+#include "bbm/PartitionMaps.h"
 #include "types.h"
 
 namespace QmpText {
@@ -53,18 +54,15 @@ inline constexpr char kOffsetPastDescriptor[] =
     "Bad Block Marker Offset %u is past the special BB mark descriptor (at most %u).";
 }  // namespace QmpText
 
-class QmpPartitionModel {
+class QmpPartitionModel : public PartitionMaps {
 public:
     static constexpr u32 kMaxPartitions = 16;
-    static constexpr u32 kUnused = 0xFFFFFFFFu;
+    static constexpr u32 kUnused = PartitionMaps::kUnused;
 
     // file: the source-file name of the model's errors; notEnoughFmt: the
     // scheme's line for a partition out of good blocks (partition index from
     // 0, socket number).
     QmpPartitionModel(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt);
-    virtual ~QmpPartitionModel() = default;
-    QmpPartitionModel(const QmpPartitionModel&) = delete;
-    QmpPartitionModel& operator=(const QmpPartitionModel&) = delete;
 
     // Reads Start, End and Length of partitions 1..16 in that order (all
     // required, through mgr's SFValueGetPrivate). An End above the device's
@@ -102,61 +100,18 @@ public:
     // part of each used partition selected, ascending. No commit.
     void SelectImageOnly();
 
-    // Takes each DUT's map (N entries) from the host where it has none yet,
-    // every entry unmapped. No memory: error 553 "No Enough Memory!".
-    void MapsAlloc();
-    void MapsFree();
+    // The maps are those of PartitionMaps over all 16 partitions, the unused
+    // ones passed: a partition out of good blocks posts the scheme's line,
+    // and map entries whose good block would lie beyond the partition's End
+    // stay unmapped.
 
-    // Rebuilds every DUT's map from its ascending bad-block list (listed[d]
-    // entries of lists[d]). A partition with more bad blocks than spare
-    // blocks posts the scheme's line and reports the socket failed
-    // (SocketFailReport(6, DUT bit, 0, 1), answer not used); its map is still
-    // built. A used End at or beyond the device raises error 32 "assert
-    // failed: endPart<m_dev_blocks", a negative Start "assert failed:
-    // logBlock>=0".
-    void MapBlocks(BadBlockMgr::BadBlkTable* const* lists, const u32* listed);
-
-    // phys[d] := map[d][logical]; unmapped without a map or beyond it.
-    void Translate(u32 logical, u32* phys) const;
-
-    bool Used(u32 j) const { return m_part_start[j] != kUnused; }
-    u32 Start(u32 j) const { return m_part_start[j]; }
-    u32 End(u32 j) const { return m_part_end[j]; }
-    u32 Length(u32 j) const { return m_part_len[j]; }
-    u32 Size(u32 j) const { return m_part_size[j]; }
     u32 Gap(u32 j) const { return m_part_gap[j]; }
-    u32 Bad(u32 d, u32 j) const { return m_part_bad[d][j]; }
-    const u32* Map(u32 d) const { return m_map[d]; }
-    u32 DevBlocks() const { return m_dev_blocks; }
 
 protected:
-    // The walk of one partition for one DUT: logical blocks start..end go to
-    // the DUT's good blocks from start up; an entry whose good block lies
-    // beyond end stays unmapped. A scheme with another placement overrides it.
-    virtual void MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed);
-
     // Deselects hi - 1 down to lo (hi taken at most N; nothing when lo >= hi).
     void DeselectDown(u32 hi, u32 lo);
 
-    [[noreturn]] void Raise(u32 code, u16 line, const char* msg) const;
-    [[noreturn]] void Raisef(u32 code, u16 line, const char* fmt, ...) const
-#if defined(__GNUC__)
-        __attribute__((format(printf, 4, 5)))
-#endif
-        ;
-
-    FlashProgAPI* m_api;
-    const char* m_file;
-    const char* m_not_enough_fmt;
-    u32 m_dev_blocks;
-
-    u32 m_part_start[kMaxPartitions];
-    u32 m_part_end[kMaxPartitions];  // inclusive
-    u32 m_part_len[kMaxPartitions];
-    u32 m_part_size[kMaxPartitions];  // End - Start + 1 (unsigned)
-    u32 m_part_bad[MAX_SOCKET_NUM][kMaxPartitions];
     u32 m_part_gap[kMaxPartitions];  // blocks the gap step of each partition deselected
-    u32* m_map[MAX_SOCKET_NUM];
 };
 
 // ---- special bad-block-mark descriptors ----

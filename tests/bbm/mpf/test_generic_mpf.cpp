@@ -9,6 +9,7 @@
 
 #include "QmpSettings.h"
 #include "RecordingApi.h"
+#include "bbm/PartitionMaps.h"
 #include "bbm/SchemeFixture.h"
 #include "bbm/SmpPartitionModel.h"
 #include "bbm/SpecialMark.h"
@@ -95,7 +96,7 @@ TEST_F(GenericMpf, EndAtTheDeviceEndFailsTheMapCheck) {
         ASSERT_TRUE(e);
         EXPECT_EQ(e->code, 32u);
         EXPECT_EQ(e->file, c.file);
-        EXPECT_EQ(e->message, SmpText::kAssertEnd);
+        EXPECT_EQ(e->message, PartitionMapsText::kAssertEnd);
         f.Destroy();
     }
 }

@@ -11,6 +11,7 @@
 
 #include "QmpSettings.h"
 #include "RecordingApi.h"
+#include "bbm/PartitionMaps.h"
 #include "bbm/SchemeFixture.h"
 #include "bbm/SmpPartitionModel.h"
 #include "bbm/SpecialMark.h"
@@ -402,7 +403,7 @@ TEST_F(Qmp, EndAtTheDeviceEndPassesInitializeAndFailsTheMapCheck) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 32u);
     EXPECT_EQ(e->file, kFile);
-    EXPECT_EQ(e->message, SmpText::kAssertEnd);
+    EXPECT_EQ(e->message, PartitionMapsText::kAssertEnd);
 }
 
 struct Refusal {

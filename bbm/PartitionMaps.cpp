@@ -1,0 +1,110 @@
+// The per-socket partition maps (see PartitionMaps.h).
+#include "bbm/PartitionMaps.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "LM_Phapi.h"
+
+PartitionMaps::PartitionMaps(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt,
+                             PastEnd pastEnd)
+    : m_api(api),
+      m_file(file),
+      m_dev_blocks(devBlocks),
+      m_part_start(),
+      m_part_end(),
+      m_part_len(),
+      m_part_count(0),
+      m_not_enough_fmt(notEnoughFmt),
+      m_past_end(pastEnd),
+      m_part_bad(),
+      m_map{nullptr, nullptr, nullptr, nullptr} {}
+
+void PartitionMaps::Raise(u32 code, u16 line, const char* msg) const {
+    m_api->ErrorRaise(code, line, m_file, msg);
+    ExcErrorMsg(code, line, m_file, msg);
+}
+
+void PartitionMaps::Raisef(u32 code, u16 line, const char* fmt, ...) const {
+    char msg[160];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(msg, sizeof msg, fmt, ap);
+    va_end(ap);
+    Raise(code, line, msg);
+}
+
+void PartitionMaps::MapsAlloc() {
+    // The byte count must fit the host's 32-bit size.
+    if (m_dev_blocks > 0xFFFFFFFFu / sizeof(u32)) Raise(553, __LINE__, BBText::kNoEnoughMemory);
+    for (auto& m : m_map) {
+        if (m != nullptr) continue;
+        m = static_cast<u32*>(m_api->BufAlloc((u32)(sizeof(u32) * m_dev_blocks)));
+        if (m == nullptr) Raise(553, __LINE__, BBText::kNoEnoughMemory);
+        for (u32 b = 0; b < m_dev_blocks; ++b) m[b] = BadBlockMgr::BLOCK_UNMAPPED;
+    }
+}
+
+void PartitionMaps::MapsFree() {
+    for (auto& m : m_map) {
+        if (m) m_api->BufFree(m);
+        m = nullptr;
+    }
+}
+
+void PartitionMaps::MapBlocks(BadBlockMgr::BadBlkTable* const* lists, const u32* listed) {
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
+        u32* map = m_map[d];
+        if (map == nullptr) continue;
+        for (u32 b = 0; b < m_dev_blocks; ++b) map[b] = BadBlockMgr::BLOCK_UNMAPPED;
+        for (u32 j = 0; j < kMaxPartitions; ++j) m_part_bad[d][j] = 0;
+
+        const BadBlockMgr::BadBlkTable* list = lists[d];
+        const u32 n = list ? listed[d] : 0;
+        for (u32 j = 0; j < m_part_count; ++j) {
+            if (!Used(j)) continue;
+            const u32 start = m_part_start[j];
+            const u32 end = m_part_end[j];
+            for (u32 i = 0; i < n; ++i)
+                if (list[i].blk >= start && list[i].blk <= end) ++m_part_bad[d][j];
+
+            if (m_part_bad[d][j] > Size(j) - m_part_len[j]) {
+                char line[96];
+                std::snprintf(line, sizeof line, m_not_enough_fmt, (int)j, (int)BadBlockMgr::SocketNumChange(d + 1));
+                m_api->EvtLogPost(line);
+                m_api->SocketFailReport(6, (u8)(1u << d), 0, 1);
+            }
+            if (end >= m_dev_blocks) Raise(32, __LINE__, PartitionMapsText::kAssertEnd);
+            if ((i32)start < 0) Raise(32, __LINE__, PartitionMapsText::kAssertStart);
+
+            MapPartition(d, j, list, n);
+        }
+    }
+}
+
+void PartitionMaps::MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) {
+    SkipPlace(d, m_part_start[j], m_part_end[j], list, listed);
+}
+
+void PartitionMaps::SkipPlace(u32 d, u32 start, u32 end, const BadBlockMgr::BadBlkTable* list, u32 listed) {
+    u32* map = m_map[d];
+    u32 p = start;
+    u32 c = 0;
+    for (u32 l = start; l <= end; ++l) {
+        // Entries below the cursor are passed; a run of consecutive bad
+        // blocks at the cursor is stepped over.
+        while (c < listed && list[c].blk < p) ++c;
+        while (c < listed && list[c].blk == p) {
+            ++p;
+            ++c;
+        }
+        // Past the partition's end the socket has run out of good blocks.
+        map[l] = (p > end && m_past_end == PastEnd::kUnmapped) ? BadBlockMgr::BLOCK_UNMAPPED : p;
+        ++p;
+    }
+}
+
+void PartitionMaps::Translate(u32 logical, u32* phys) const {
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
+        phys[d] = (m_map[d] != nullptr && logical < m_dev_blocks) ? m_map[d][logical] : BadBlockMgr::BLOCK_UNMAPPED;
+}

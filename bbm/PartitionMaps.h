@@ -1,0 +1,115 @@
+// The per-socket block maps of a chip divided into partitions: the core the
+// partition models (SmpPartitionModel, QmpPartitionModel) are built on.
+//
+// A partition j is blocks Start(j)..End(j) (inclusive) of which the first
+// Length(j) carry image data; the rest are its spare blocks. A partition
+// whose Start is kUnused takes no part. Inside each partition, and for each
+// socket separately, the logical blocks go to the partition's good blocks in
+// ascending order (the skip placement). A socket fails when a partition holds
+// more of its bad blocks than spare blocks: the model's line is posted
+// ("... partition %d on ... %d", partition index from 0, socket number) and
+// the socket is reported failed; its map is still built.
+//
+// Two things differ between the models and are given at construction: the
+// line for a partition out of good blocks, and what a logical block gets
+// whose good block would lie beyond its partition's End (PastEnd). A model or
+// scheme with another placement rule overrides MapPartition.
+//
+// Each socket's map has one entry per block of the device, taken from the
+// host (BLOCK_UNMAPPED = not mapped). The model fills the partition table
+// (m_part_start, m_part_end, m_part_len, m_part_count) from its settings and
+// checks it; the core only reads it.
+#pragma once
+
+#include "BadBlockMgr.h"
+#include "types.h"
+
+namespace PartitionMapsText {
+inline constexpr char kAssertEnd[] = "assert failed: endPart<m_dev_blocks";
+inline constexpr char kAssertStart[] = "assert failed: logBlock>=0";
+}  // namespace PartitionMapsText
+
+class PartitionMaps {
+public:
+    // The most partitions any model holds.
+    static constexpr u32 kMaxPartitions = 28;
+    // A Start of all ones: the partition is not used.
+    static constexpr u32 kUnused = 0xFFFFFFFFu;
+
+    // What a logical block gets whose good block would lie beyond its
+    // partition's End: that block all the same (the map runs on into what
+    // follows, up to past the device, which the engine treats as no data),
+    // or BLOCK_UNMAPPED.
+    enum class PastEnd { kRunOn, kUnmapped };
+
+    // file: the source-file name of the errors; notEnoughFmt: the line for a
+    // partition out of good blocks (int partition index, int socket number).
+    PartitionMaps(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt, PastEnd pastEnd);
+    virtual ~PartitionMaps() = default;
+    PartitionMaps(const PartitionMaps&) = delete;
+    PartitionMaps& operator=(const PartitionMaps&) = delete;
+
+    // Takes each DUT's map (N entries) from the host where it has none yet,
+    // every entry unmapped. No memory, or a map larger than the host can
+    // address: error 553 "No Enough Memory!".
+    void MapsAlloc();
+    // Gives the maps back to the host.
+    void MapsFree();
+
+    // Rebuilds every DUT's map from its ascending bad-block list (listed[d]
+    // entries of lists[d]), for partitions 0..Count()-1 that are used: the
+    // bad blocks of each partition are counted, a partition with more bad
+    // blocks than spare blocks posts the line and reports the socket failed
+    // (SocketFailReport(6, DUT bit, 0, 1), answer not used), then the
+    // partition is placed (MapPartition). A used End at or beyond the device
+    // raises error 32 "assert failed: endPart<m_dev_blocks", a negative
+    // Start "assert failed: logBlock>=0".
+    void MapBlocks(BadBlockMgr::BadBlkTable* const* lists, const u32* listed);
+
+    // phys[d] := map[d][logical]; unmapped without a map or beyond it.
+    void Translate(u32 logical, u32* phys) const;
+
+    u32 Count() const { return m_part_count; }
+    bool Used(u32 j) const { return m_part_start[j] != kUnused; }
+    u32 Start(u32 j) const { return m_part_start[j]; }
+    u32 End(u32 j) const { return m_part_end[j]; }
+    u32 Length(u32 j) const { return m_part_len[j]; }
+    // End - Start + 1 (unsigned).
+    u32 Size(u32 j) const { return m_part_end[j] - m_part_start[j] + 1; }
+    u32 Bad(u32 d, u32 j) const { return m_part_bad[d][j]; }
+    const u32* Map(u32 d) const { return m_map[d]; }
+    u32 DevBlocks() const { return m_dev_blocks; }
+
+protected:
+    // The placement of partition j for DUT d; the skip placement over the
+    // partition's blocks unless overridden.
+    virtual void MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed);
+
+    // The skip placement: logical blocks start..end (end below the device)
+    // of DUT d go to the DUT's good blocks from start up (blocks in
+    // list[0..listed-1] stepped over), past end as PastEnd says.
+    void SkipPlace(u32 d, u32 start, u32 end, const BadBlockMgr::BadBlkTable* list, u32 listed);
+
+    [[noreturn]] void Raise(u32 code, u16 line, const char* msg) const;
+    [[noreturn]] void Raisef(u32 code, u16 line, const char* fmt, ...) const
+#if defined(__GNUC__)
+        __attribute__((format(printf, 4, 5)))
+#endif
+        ;
+
+    FlashProgAPI* m_api;
+    const char* m_file;
+    u32 m_dev_blocks;
+
+    // The partition table, filled by the model.
+    u32 m_part_start[kMaxPartitions];
+    u32 m_part_end[kMaxPartitions];  // inclusive
+    u32 m_part_len[kMaxPartitions];
+    u32 m_part_count;  // partitions 0..m_part_count-1 are walked
+
+private:
+    const char* m_not_enough_fmt;
+    PastEnd m_past_end;
+    u32 m_part_bad[MAX_SOCKET_NUM][kMaxPartitions];
+    u32* m_map[MAX_SOCKET_NUM];
+};
