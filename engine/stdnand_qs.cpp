@@ -68,7 +68,8 @@ struct StdNand::QsRun {
 private:
     // Closes the run's brackets when a host error unwinds it: wrap mode off,
     // 16 units per load, the bus and the page RAM back to the processor and
-    // every socket the run switched off on again.
+    // every socket the run switched off on again. Where the host's stream
+    // stands is not known then: the next run seeks.
     class EndGuard {
     public:
         explicit EndGuard(QsRun& r) : m_r(r), m_unwinding(std::uncaught_exceptions()) {}
@@ -78,6 +79,7 @@ private:
             m_r.api->QS_MassStorageSetAddrWrapMode(false);
             m_r.api->SD_MassStorageSetNumPages(16);
             m_r.s.SetDutsState(0xFF);
+            m_r.s.m_QSStreamPos = ~(u64)0;
         }
         EndGuard(const EndGuard&) = delete;
         EndGuard& operator=(const EndGuard&) = delete;
@@ -114,6 +116,9 @@ private:
     // streamed image and that per-socket pages are the scheme's own.
     void PageData(u32 b, u32 p, BadBlockMgr::DATA_MODE_E& mode, u8** data);
     void Probe(u32 b, u32 p);
+    // The sockets that take a page, as a mask of all four DUTs (0xF: all):
+    // those with data and a block of their own.
+    static u8 Wanted(BadBlockMgr::DATA_MODE_E mode, u8** data, u8 unmapped);
     // The chips' program status with the sockets that took the page; DUT mask
     // of the failing sockets. bus: the sequencer holds the bus now.
     u8 StatusFail(bool bus);
@@ -186,11 +191,11 @@ int StdNand::QsRun::Go() {
     start = info.stream_offset != ~(u64)0 ? info.stream_offset
                                            : ((u64)info.beg_data_offset_hi << 32 | info.beg_data_offset_lo);
     first_pass = start != s.m_QSStreamPos;
+    EndGuard guard(*this);
     int l = 0, q = 0, unused = 0;
     s.QS_Seek(start, l, q, unused, read0);
     loaded = (u64)l;
     required = (u64)q;
-    EndGuard guard(*this);
 
     const int reset = s.ResetDevice();
     s.CeLow();
@@ -288,7 +293,7 @@ int StdNand::QsRun::BlockPages(u32 b, u32* dieblocks) {
         u8* data[4] = {nullptr, nullptr, nullptr, nullptr};
         PageData(b, p, mode, data);
         const bool common = mode == BadBlockMgr::DATA_MODE_COMMON;
-        const u8 live = s.PageLiveMask(mode, data, unmapped);
+        const u8 live = Wanted(mode, data, unmapped);
         u32 addr[5] = {0, 0, 0, 0, 0};
         s.GenerateDevAddr(ablocks, p, addr);
         api->SM_SetNandAddr(addr, half);
@@ -363,6 +368,13 @@ void StdNand::QsRun::PageData(u32 b, u32 p, BadBlockMgr::DATA_MODE_E& mode, u8**
         dbgprintf("%s", kSpecialBBM);
         s.Raise(553, __LINE__, kBufMismatch);
     }
+}
+
+u8 StdNand::QsRun::Wanted(BadBlockMgr::DATA_MODE_E mode, u8** data, u8 unmapped) {
+    u8 m = 0;
+    for (u32 d = 0; d < 4; ++d)
+        if (data[mode == BadBlockMgr::DATA_MODE_COMMON ? 0 : d] != nullptr) m = (u8)(m | (1u << d));
+    return (u8)(m & ~unmapped & 0xF);
 }
 
 void StdNand::QsRun::Probe(u32 b, u32 p) {
@@ -468,7 +480,10 @@ int StdNand::QS_Seek(u64 position, int& loaded, int& required, int&, u32& read_a
     u64 state = 0, current = 0, extra = 0;
     m_flashapi_p->MassStorageCtrl(1, &state, &current, &extra);
     if (state != 1) Raise(552, __LINE__, nullptr);
-    if (current != position) {
+    // The host's position is the one the engine last gave it; after power-up
+    // or a run that did not end (remembered position all ones) the stream
+    // may stand anywhere, so the run seeks.
+    if (current != position || m_QSStreamPos == ~(u64)0) {
         dbgprintf("%s", kSeek);
         state = 1;
         current = position;

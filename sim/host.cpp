@@ -235,6 +235,7 @@ void Host::PowerStateSet(u32 state) {
 u32 Host::JobTypeGet() { return m_cfg.job_type; }
 
 bool Host::MassStorageCtrl(u32 op, u64* state, u64* position, u64* extra) {
+    if (op == 3 && m_cfg.stream_seek_fails) return false;
     if (on_mass_storage) return on_mass_storage(op, state, position, extra);
     return false;
 }

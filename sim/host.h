@@ -49,6 +49,11 @@ struct HostConfig {
     u32 workspace_bytes = 4u << 20;         // WorkspaceGet
     u32 selection_blocks = 8192;            // size of the block selection tables
     u32 api_kind = 2;                       // kind of the interface object handed over
+    // The image stream (MassStorageCtrl): a seek (op 3) answers false; the
+    // stream ends at this image offset (all ones: with the image), and a load
+    // that runs past its end ends with an error.
+    bool stream_seek_fails = false;
+    u64 stream_end = ~(u64)0;
 };
 
 class Host : public FlashProgAPI {
@@ -107,6 +112,8 @@ public:
 
     // The whole image as the host holds it.
     std::vector<u8>& Image() { return m_image; }
+    // Image offset at which the host's stream ends.
+    u64 StreamEnd() const { return m_cfg.stream_end < m_image.size() ? m_cfg.stream_end : (u64)m_image.size(); }
     void SetCurrentOp(u32 op) { m_current_op = op; }
 
     const std::vector<std::string>& EventLog() const { return m_events; }

@@ -32,6 +32,7 @@ Programmer::Programmer(const ProgrammerConfig& cfg) : m_cfg(cfg) {
     };
     // The host's image stream feeds the controller's stream loader.
     m_fpga->controller().SetImage(&m_host->Image());
+    m_fpga->controller().SetStreamEnd([this] { return m_host->StreamEnd(); });
     m_host->on_mass_storage = [this](u32 op, u64* state, u64* position, u64* extra) {
         return m_fpga->controller().MassStorage(op, state, position, extra);
     };

@@ -77,6 +77,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -278,8 +279,11 @@ private:
 // 0x20000 loads (bits 24..29) + 1 units from the stream into the page RAM at
 // the address the FPGA's stream page-RAM address register holds (written as
 // twice the address); the address advances, modulo 0x4800 with wrap mode
-// (0x800000), else a load past the page RAM sets error bit 0x800. Bytes past
-// the image read 0xFF. A load keeps the busy bit 0x400 set for 25.6 us per
+// (0x800000), else a load past the page RAM sets error bit 0x800. The stream
+// ends with the image, or earlier where the host says so (SetStreamEnd): its
+// bytes past the end read 0xFF, a load that reaches past the end sets error
+// bit 0x1000 (the host's fill of a half reads ahead and sets none), and a
+// seek past the end fails. A load keeps the busy bit 0x400 set for 25.6 us per
 // unit; a read of the stream control register while busy costs 100 ns. The
 // page-RAM window may not be read while the multiplexer (bits 30..31) gives
 // the page RAM to the sequencer.
@@ -316,6 +320,8 @@ public:
 
     // The host's stream.
     void SetImage(const std::vector<uint8_t>* image) { m_image = image; }
+    // Image offset at which the stream ends (unset: the image's end).
+    void SetStreamEnd(std::function<uint64_t()> end) { m_stream_end = std::move(end); }
     bool MassStorage(uint32_t op, uint64_t* state, uint64_t* position, uint64_t* extra);
     uint64_t StreamPosition() const { return m_fetch; }
     bool LoaderBusy() const;
@@ -340,11 +346,14 @@ private:
     };
 
     void Load(uint32_t units);
-    void Fill(uint32_t ram_addr, uint32_t bytes, bool wrap);
+    // load: a load of the start bit (past the stream's end: error 0x1000).
+    void Fill(uint32_t ram_addr, uint32_t bytes, bool wrap, bool load);
+    uint64_t StreamEnd() const;
 
     Fpga& m_fpga;
     std::array<uint32_t, (kRegLast - kRegFirst) / 4 + 1> m_regs{};
     const std::vector<uint8_t>* m_image = nullptr;
+    std::function<uint64_t()> m_stream_end;
     uint64_t m_reported = 0;  // position as the host reports it
     uint64_t m_fetch = 0;     // next stream byte to load
     uint64_t m_busy_until = 0;

@@ -210,7 +210,16 @@ void Fpga::SeqCompareData(unsigned duts) {
 
 bool Controller::LoaderBusy() const { return m_loader_hang || DeviceClock().NowNs() < m_busy_until; }
 
-void Controller::Fill(uint32_t a, uint32_t bytes, bool wrap) {
+uint64_t Controller::StreamEnd() const {
+    const uint64_t size = m_image ? m_image->size() : 0;
+    if (!m_stream_end) return size;
+    const uint64_t end = m_stream_end();
+    return end < size ? end : size;
+}
+
+void Controller::Fill(uint32_t a, uint32_t bytes, bool wrap, bool load) {
+    const uint64_t stream_end = StreamEnd();
+    if (load && m_fetch + bytes > stream_end) m_errors |= 0x1000;
     for (uint32_t k = 0; k < bytes; ++k) {
         uint32_t addr = a + k;
         if (addr >= Fpga::kQsBramSize) {
@@ -220,7 +229,7 @@ void Controller::Fill(uint32_t a, uint32_t bytes, bool wrap) {
             }
             addr %= Fpga::kQsBramSize;
         }
-        const uint8_t b = (m_image && m_fetch < m_image->size()) ? (*m_image)[(size_t)m_fetch] : 0xFF;
+        const uint8_t b = (m_image && m_fetch < stream_end) ? (*m_image)[(size_t)m_fetch] : 0xFF;
         ++m_fetch;
         m_fpga.SetRamByte(Fpga::kQsBram + addr, b);
     }
@@ -232,7 +241,7 @@ void Controller::Load(uint32_t units) {
     const uint32_t a = (m_fpga.SeqReg(Fpga::kStreamBramAddr) & ~7u) / 2;
     const uint32_t bytes = units * kUnitBytes;
     m_errors = 0;
-    Fill(a, bytes, wrap);
+    Fill(a, bytes, wrap, true);
     const uint32_t next = wrap ? (a + bytes) % Fpga::kQsBramSize : a + bytes;
     m_fpga.SetSeqReg(Fpga::kStreamBramAddr, 2 * next);
     m_units += units;
@@ -242,7 +251,7 @@ void Controller::Load(uint32_t units) {
 }
 
 bool Controller::MassStorage(uint32_t op, uint64_t* state, uint64_t* position, uint64_t*) {
-    const uint64_t size = m_image ? m_image->size() : 0;
+    const uint64_t size = StreamEnd();
     switch (op) {
     case 1:
         if (state) *state = 1;
@@ -257,7 +266,7 @@ bool Controller::MassStorage(uint32_t op, uint64_t* state, uint64_t* position, u
         // The host fills the current half ahead of the run.
         const uint32_t half = (m_regs[0] & kHalf) ? 0x2000 : 0;
         m_errors = 0;
-        Fill(half, 16 * kUnitBytes, true);
+        Fill(half, 16 * kUnitBytes, true, false);
         m_busy_until = DeviceClock().NowNs() + 16 * kUnitNs;
         return true;
     }
