@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "BBSchemeUnit.h"
+#include "engine/devopts.h"
 #include "engine/stdnand_optext.h"
 #include "engine/stdnand_qstext.h"
 #include "engine/stdnand_text.h"
@@ -46,6 +47,7 @@ constexpr u32 kWindowSchemeID = 0x7F1;
 struct WindowSchemeConfig {
     std::function<bool(u32 block, u32 page, BadBlockMgr::DATA_MODE_E& mode, u8** data, ImagePageInfo& info)> page;
     bool main_only = false;
+    int ecc_block = -1;  // QueryExpOnChipECCState is 1 there
 };
 WindowSchemeConfig g_window;
 
@@ -64,6 +66,7 @@ public:
         if (g_window.page && g_window.page(block, page, mode, data, info)) return;
         BadBlockMgr::PageDataGet(block, page, mode, data, info);
     }
+    int QueryExpOnChipECCState(int block) override { return block == g_window.ecc_block ? 1 : 0; }
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<WindowScheme>(p, 0); }
 };
 
@@ -183,48 +186,58 @@ struct ChoiceCase {
     Engine engine;
     const char* setting;  // set to 1 when given
     const char* engine_line;
-    const char* event;  // expected event-log line, or null
+    const char* event;      // expected event-log line, or null
+    bool supported;         // IsSupported(2) after Initialize
+    u32 option3 = 0;        // DEVPARMS option word 3 bits set for the case
+    int ecc_block = -1;     // the scheme expects on-chip ECC there
 };
 
 TEST_F(FluxStride, EngineChoiceAndDisableRules) {
+    const char* kQs = "StdNand::PV_QS runs blk";
+    const char* kSeq = "StdNand::Program_SM() blk";
+    const char* kStdLine = "StdNand::Program() blk";
     const ChoiceCase cases[] = {
-        {"0xF117, streamable window", kQs117, nullptr, "StdNand::PV_QS runs blk", StdNandText::kQSWarn1},
-        {"0xF112 revision 5, streamable window", kQs112, nullptr, "StdNand::PV_QS runs blk", StdNandText::kQSWarn1},
-        {"0xF117, window of another kind", kSM117, nullptr, "StdNand::Program_SM() blk", nullptr},
-        {"sequencer FPGA", {"SM", 0xF116, 5, IMAGE_REQ_STREAMABLE, false}, nullptr, "StdNand::Program_SM() blk",
-         nullptr},
-        {"standard FPGA", kStd, nullptr, "StdNand::Program() blk", nullptr},
-        {"Disable Flux-Stride", kQs117, StdNandText::kSetDisableFluxStride, "StdNand::Program_SM() blk",
-         StdNandText::kQSOffSetting},
-        {"Skip Free Pages", kQs117, "Skip Free Pages", "StdNand::Program_SM() blk", StdNandText::kQSOffSkipFree},
-        {"Skip Last Free Space", kQs117, "Skip Last Free Space", "StdNand::Program_SM() blk",
-         StdNandText::kQSOffSkipFree},
-        {"on-chip ECC (Hardware ECC)", kQs117, "Hardware ECC", "StdNand::Program_SM() blk",
-         StdNandText::kQSOffOnChipECC},
+        {"0xF117, streamable window", kQs117, nullptr, kQs, StdNandText::kQSWarn1, true},
+        {"0xF112 revision 5, streamable window", kQs112, nullptr, kQs, StdNandText::kQSWarn2, true},
+        {"0xF117, window of another kind", kSM117, nullptr, kSeq, nullptr, true},
+        {"sequencer FPGA", {"SM", 0xF116, 5, IMAGE_REQ_STREAMABLE, false}, nullptr, kSeq, nullptr, false},
+        {"standard FPGA", kStd, nullptr, kStdLine, nullptr, false},
+        {"standard engine forced", kQs117, nullptr, kStdLine, nullptr, true, DevOpt::kOpt3ForceStdEngine},
+        {"Disable Flux-Stride", kQs117, StdNandText::kSetDisableFluxStride, kSeq, StdNandText::kQSOffSetting, false},
+        {"Skip Free Pages", kQs117, "Skip Free Pages", kSeq, StdNandText::kQSOffSkipFree, false},
+        {"Skip Last Free Space", kQs117, "Skip Last Free Space", kSeq, StdNandText::kQSOffSkipFree, false},
+        {"on-chip ECC (Hardware ECC)", kQs117, "Hardware ECC", kSeq, StdNandText::kQSOffOnChipECC, false},
+        {"on-chip ECC in a selected block", kQs117, nullptr, kSeq, StdNandText::kQSOffOnChipECC, false, 0, 1},
+        {"on-chip ECC only in a block left out", kQs117, nullptr, kQs, StdNandText::kQSWarn1, true, 0, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         cfg = sim::ProgrammerConfig();
-        Set(StdNandText::kSetBBHandlingType, dataop::kDataOpSchemeID);
+        Set(StdNandText::kSetBBHandlingType, c.ecc_block >= 0 ? kWindowSchemeID : dataop::kDataOpSchemeID);
+        g_window.ecc_block = c.ecc_block;
         if (c.setting) Set(c.setting, 1);
         Use(c.engine);
         Build(2);
+        DEVPARMS* parms = alg->GetDevParms();
+        const DEVPARMS saved = *parms;
+        parms->option3 |= c.option3;
         auto init = Init();
         ASSERT_TRUE(init.ok()) << init.error.message;
         if (c.event) {
             EXPECT_TRUE(EventHas(c.event));
         }
+        EXPECT_EQ(EventHas(StdNandText::kQSWarn1), c.supported);
         auto up = PowerUp();
         ASSERT_TRUE(up.ok()) << up.error.message;
-        const bool qs = std::string(c.engine_line).find("PV_QS") != std::string::npos;
-        EXPECT_EQ(nand->IsSupported(AlgorithmTypes::ALG_SUPPORT_FLUX_STRIDE, nullptr),
-                  qs || c.engine.req_type != IMAGE_REQ_STREAMABLE);
+        EXPECT_EQ(nand->IsSupported(AlgorithmTypes::ALG_SUPPORT_FLUX_STRIDE, nullptr), c.supported);
+        const bool qs = c.engine_line == kQs;
         const u32 units0 = ctl().UnitsLoaded();
         auto r = QsProgram(0, 2);
+        auto v = QsVerify(0, 2);
+        *parms = saved;
         ASSERT_TRUE(r.ok()) << r.error.message << r.fault;
         EXPECT_EQ(r.result, 0);
         EXPECT_TRUE(DebugHas(c.engine_line)) << Debug();
-        auto v = QsVerify(0, 2);
         ASSERT_TRUE(v.ok()) << v.error.message << v.fault;
         EXPECT_EQ(v.result, 0);
         EXPECT_EQ(ctl().UnitsLoaded() > units0, qs);
