@@ -103,6 +103,8 @@ private:
     };
 
     u64 PageIndex(u32 b, u32 p) const { return (u64)(b - info.first_block) * s.m_PagesPerBlock + p; }
+    // Pages of the request's stream (none when it has no blocks).
+    u64 StreamPages() const { return end > info.first_block ? PageIndex(end, 0) : 0; }
     u32 ReadAddr(u64 k) const { return (u32)((read0 + k * s.m_PageBytes) % NANDHardwareAPI::QS_PAGE_RAM_SIZE); }
     // The bytes through stream page k - 1 are required; loads what is missing.
     void Require(u64 pages, bool drain);
@@ -216,7 +218,7 @@ int StdNand::QsRun::Go() {
         r = Block(b);
     }
 
-    if (first_pass && consumed < PageIndex(end, 0)) {
+    if (first_pass && consumed < StreamPages()) {
         dbgprintf(kCalcCrc, name, (int)(info.first_block + consumed / s.m_PagesPerBlock), (int)end - 1);
         Drain(consumed);
     }
@@ -456,7 +458,7 @@ void StdNand::QsRun::Drain(u64 from) {
     if (page.get() == nullptr) s.Raise(553, __LINE__, StdNandOpText::kNoEnoughMemory);
     api->SM_ResetSwitchMask();
     const u32 ppb = s.m_PagesPerBlock;
-    const u64 last = PageIndex(end, 0);
+    const u64 last = StreamPages();
     for (u64 k = from; k < last; ++k) {
         const u32 p = (u32)(k % ppb);
         Require(k + 1, true);

@@ -426,6 +426,41 @@ TEST_F(FluxStride, StreamStartsInTheSecondHalf) {
             for (u32 p = 0; p < kPages; ++p) ASSERT_EQ(ChipPage(d, b, p), Image(b, p)) << d << " " << b << " " << p;
 }
 
+TEST_F(FluxStride, RunAfterPowerUpSeeksAndTakesTheStreamOffset) {
+    Start(4);
+    // The host's stream stands at 0 already; the first run after power-up
+    // seeks all the same.
+    auto r = QsProgram(0, 1);
+    ASSERT_TRUE(r.ok()) << r.error.message << r.fault;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(DebugCount(qt::kSeek), 1u);
+    // The stream starts at the request's stream offset when it has one.
+    ImagePageInfo w = QsWindow(1, 1);
+    w.stream_offset = 3ull * kBlockBytes;
+    host().SetCurrentOp(3);
+    r = prog->Call("Program", [&] { return nand->Program(w); });
+    ASSERT_TRUE(r.ok()) << r.error.message << r.fault;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(StdNandTestAccess::QSStreamPos(*nand), 3ull * kBlockBytes);
+    for (unsigned d = 0; d < 4; ++d) EXPECT_EQ(ChipPage(d, 1, 5), Image(3, 5)) << d;
+}
+
+TEST_F(FluxStride, RequestPastTheSchemesBlocks) {
+    DataOpConfig().num_blocks = 4;
+    Start(4);
+    const u32 units0 = ctl().UnitsLoaded();
+    ImagePageInfo w = QsWindow(2, 2);
+    w.first_block = 5;
+    host().SetCurrentOp(3);
+    auto r = prog->Call("Program", [&] { return nand->Program(w); });
+    ASSERT_TRUE(r.ok()) << r.error.message << r.fault;
+    EXPECT_EQ(r.result, 0);
+    EXPECT_FALSE(DebugHas("- Calc CRC"));
+    EXPECT_EQ(ctl().UnitsLoaded(), units0);
+    EXPECT_EQ(fpga().SeqPrograms(), 0u);
+    ExpectStreamIdle();
+}
+
 // ------------------------------------------------------------- first passes
 
 TEST_F(FluxStride, SecondIdenticalRequestIsNoFirstPass) {
