@@ -21,7 +21,8 @@ const u32 kUnmapped = BadBlockMgr::BLOCK_UNMAPPED;
 // The core with a table set by the test.
 class TestMaps : public PartitionMaps {
 public:
-    TestMaps(FlashProgAPI* api, u32 devBlocks, PastEnd pastEnd) : PartitionMaps(api, kFile, devBlocks, kLine, pastEnd) {}
+    TestMaps(FlashProgAPI* api, u32 devBlocks, PastEnd pastEnd)
+        : PartitionMaps(api, kFile, devBlocks, kLine, pastEnd) {}
     void Part(u32 j, u32 start, u32 end, u32 len) {
         m_part_start[j] = start;
         m_part_end[j] = end;
