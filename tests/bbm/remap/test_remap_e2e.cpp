@@ -8,26 +8,25 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BadBlockMgr.h"
-#include "TWAlgorithm.h"
 #include "bbm/remap/MonahansEcc.h"
 #include "bbm/remap/RbaBbtPage.h"
 #include "bbm/remap/RemapText.h"
-#include "sim/programmer.h"
+#include "support/ChipJob.h"
 
 namespace {
 
 const u32 P = 64;
 const u32 kPage = 2112;
 const u32 kMain = 2048;
-const u32 kBlocks = 8192;
 const u32 kImageBlocks = 12;
 const u32 R = 16;
 
-using Bytes = std::vector<u8>;
-using BadMap = std::map<unsigned, std::vector<u32>>;
+using chipjob::BadMap;
+using chipjob::Bytes;
 
 u8 ImageByte(u32 block, u32 page, u32 i) {
     if (i == kMain) return 0xFF;  // no bad-block mark in the image's spare area
@@ -36,99 +35,25 @@ u8 ImageByte(u32 block, u32 page, u32 i) {
 
 class RemapOnChips : public ::testing::Test {
 protected:
-    void Start(u32 scheme, const std::map<std::string, u32>& settings, const BadMap& bad) {
-        prog.Load();
-        alg = prog.HandOver();
-        ASSERT_NE(alg, nullptr);
-        sim::Host& h = prog.host();
-        h.SetSetting(BadBlockMgr::m_spec_func_BB_type, scheme);
-        for (const auto& s : settings) h.SetSetting(s.first, s.second);
-        auto& img = h.Image();
-        img.resize((size_t)kImageBlocks * P * kPage);
-        for (u32 b = 0; b < kImageBlocks; ++b)
-            for (u32 pg = 0; pg < P; ++pg)
-                for (u32 i = 0; i < kPage; ++i) img[((size_t)b * P + pg) * kPage + i] = ImageByte(b, pg, i);
-        for (const auto& s : bad)
-            for (u32 b : s.second) prog.chip(s.first)->MarkFactoryBad(b);
+    void Start(u32 scheme, const chipjob::Settings& settings, const BadMap& bad) {
+        ASSERT_TRUE(job.Load());
+        job.Scheme(scheme);
+        job.Set(settings);
+        job.Image(kImageBlocks, ImageByte);
+        job.FactoryBad(bad);
     }
-    void TearDown() override {
-        if (prog.algorithm()) prog.Destroy();
+    // Initialize, power-up, program, verify, power-down, the image window
+    // first, then windows of the image further up the chip (first block,
+    // count), each from a buffer of its own: "", chipjob::kSkip, or what
+    // failed.
+    std::string Run(const std::vector<std::pair<u32, u32>>& extra = {}) {
+        std::string r = job.Start();
+        if (!r.empty()) return r;
+        std::vector<ImagePageInfo> windows = {job.Window()};
+        for (const auto& e : extra) windows.push_back(job.OwnWindow(e.first, e.second, ImageByte));
+        return job.Run(windows);
     }
-    ImagePageInfo Window() {
-        ImagePageInfo w{};
-        auto& img = prog.host().Image();
-        w.beg_data_p = img.data();
-        w.end_data_p = img.data() + img.size() - 1;
-        w.first_block = 0;
-        w.num_blocks = kImageBlocks;
-        w.req_type = 0;
-        w.stream_offset = ~0ull;
-        return w;
-    }
-    // Initialize, power-up, program, verify, power-down; false when the
-    // engine cannot power up yet (the test is then skipped).
-    bool Run(const std::vector<std::pair<u32, u32>>& extra = {}) {
-        FlashAlg64* a = FlashAlg64::FromRoot(alg);
-        sim::Host& h = prog.host();
-        auto init = prog.Call("Initialize", [&] { return a->Initialize(); });
-        EXPECT_TRUE(init.ok()) << init.error.code << " " << init.error.message;
-        auto up = prog.Call("PowerUp", [&] { return a->PowerUp(); });
-        if (up.raised && up.error.code == 33) return false;
-        EXPECT_TRUE(up.ok()) << up.error.code << " " << up.error.message;
-        EXPECT_EQ(up.result, 0);
-        ImagePageInfo w = Window();
-        h.SetCurrentOp(3);
-        auto pr = prog.Call("Program", [&] { return a->Program(w); });
-        if (pr.raised && pr.error.code == 33) return false;
-        EXPECT_TRUE(pr.ok()) << pr.error.code << " " << pr.error.message;
-        h.SetCurrentOp(10);
-        w = Window();
-        auto vr = prog.Call("Verify", [&] { return a->Verify(w); });
-        if (!(vr.raised && vr.error.code == 33)) {
-            EXPECT_TRUE(vr.ok()) << vr.error.code << " " << vr.error.message;
-        }
-        // Windows of the image further up the chip, each from a buffer of its own.
-        for (const auto& e : extra) {
-            for (u32 op : {3u, 10u}) {
-                ImagePageInfo x = FarWindow(e.first, e.second);
-                h.SetCurrentOp(op);
-                auto c = op == 3 ? prog.Call("Program", [&] { return a->Program(x); })
-                                 : prog.Call("Verify", [&] { return a->Verify(x); });
-                EXPECT_TRUE(c.ok()) << op << ": " << c.error.code << " " << c.error.message;
-                EXPECT_EQ(c.result, 0) << op;
-            }
-        }
-        prog.Call("PowerDown", [&] { return a->PowerDown(); });
-        return true;
-    }
-    ImagePageInfo FarWindow(u32 first, u32 count) {
-        m_far.emplace_back((size_t)count * P * kPage);
-        Bytes& buf = m_far.back();
-        for (u32 b = 0; b < count; ++b)
-            for (u32 pg = 0; pg < P; ++pg)
-                for (u32 i = 0; i < kPage; ++i) buf[((size_t)b * P + pg) * kPage + i] = ImageByte(first + b, pg, i);
-        const unsigned long long begin = (unsigned long long)first * P * kPage;
-        ImagePageInfo w{};
-        w.beg_data_p = buf.data();
-        w.end_data_p = buf.data() + buf.size() - 1;
-        w.beg_data_offset_lo = (u32)begin;
-        w.beg_data_offset_hi = (u32)(begin >> 32);
-        w.first_block = first;
-        w.num_blocks = count;
-        w.req_type = 0;
-        w.stream_offset = ~0ull;
-        return w;
-    }
-    Bytes Read(unsigned d, u32 block, u32 page) {
-        Bytes got(kPage);
-        EXPECT_TRUE(prog.chip(d)->ReadPageRaw(block, page, got.data()));
-        return got;
-    }
-    static Bytes ImagePage(u32 block, u32 page) {
-        Bytes b(kPage);
-        for (u32 i = 0; i < kPage; ++i) b[i] = ImageByte(block, page, i);
-        return b;
-    }
+    Bytes Read(unsigned d, u32 block, u32 page) { return job.ChipPage(d, block, page); }
     // Every logical block on its own block or its replacement; the given
     // blocks of the reserve that nobody uses stay erased.
     void ExpectBlocks(unsigned d, const std::map<u32, u32>& replacement, const std::vector<u32>& unused,
@@ -140,27 +65,21 @@ protected:
             for (u32 pg = 0; pg < P; ++pg) {
                 if (skipTablePage && l == 0 && pg == P - 1) continue;
                 if (table && pg == 0) continue;
-                ASSERT_EQ(Read(d, phys, pg), ImagePage(l, pg)) << "DUT " << d << " logical " << l << " page " << pg;
+                ASSERT_EQ(Read(d, phys, pg), job.ImagePage(ImageByte, l, pg))
+                    << "DUT " << d << " logical " << l << " page " << pg;
             }
         }
         for (u32 b : unused)
             for (u32 pg : {0u, P - 1}) EXPECT_EQ(Read(d, b, pg), Bytes(kPage, 0xFF)) << "DUT " << d << " block " << b;
     }
 
-    sim::Programmer prog;
-    TWAlgorithm* alg = nullptr;
-    std::vector<Bytes> m_far;
+    chipjob::ChipJob job;
 };
-
-Bytes ImagePage0Last() {
-    Bytes b(kPage);
-    for (u32 i = 0; i < kPage; ++i) b[i] = ImageByte(0, P - 1, i);
-    return b;
-}
 
 // The relocation table page a socket must hold.
 Bytes MonahansTablePage(const std::vector<std::pair<u32, u32>>& entries) {
-    Bytes page = ImagePage0Last();
+    Bytes page(kPage);
+    for (u32 i = 0; i < kPage; ++i) page[i] = ImageByte(0, P - 1, i);
     for (u32 i = 0; i < 4 * R + 4; ++i) page[i] = 0xFF;
     page[0] = 0x4E;
     page[1] = 0x52;
@@ -179,13 +98,15 @@ Bytes MonahansTablePage(const std::vector<std::pair<u32, u32>>& entries) {
 TEST_F(RemapOnChips, MonahansTablesAndReplacements) {
     const BadMap bad = {{0, {3}}, {1, {5, 9, 8191}}, {3, {2, 7, 8190}}};
     Start(108, {{MonText::kSettingRsvNum, R}, {BadBlockMgr::m_spec_func_spare_area_type, 1}}, bad);
-    if (!Run()) GTEST_SKIP() << "the engine has no power-up or program path yet";
-    EXPECT_TRUE(prog.host().FailReports().empty());
+    const std::string r = Run();
+    if (r == chipjob::kSkip) GTEST_SKIP() << "the engine has no power-up or program path yet";
+    ASSERT_EQ(r, "");
+    EXPECT_TRUE(job.host().FailReports().empty());
 
     struct Socket {
         std::vector<std::pair<u32, u32>> entries;  // as the table lists them
-        std::map<u32, u32> replacement;             // logical -> physical
-        std::vector<u32> unused;                    // reserve blocks left erased
+        std::map<u32, u32> replacement;            // logical -> physical
+        std::vector<u32> unused;                   // reserve blocks left erased
     } sockets[4] = {
         {{{3, 8191}}, {{3, 8191}}, {8190, 8189, 8176}},
         {{{5, 8190}, {9, 8189}, {8191, 0xFFFF}}, {{5, 8190}, {9, 8189}}, {8188, 8176}},
@@ -220,8 +141,10 @@ TEST_F(RemapOnChips, RbaBlocksGoToTheReservedArea) {
     // lies in the RBA: listed, without replacement.
     const BadMap bad = {{0, {4}}, {1, {1, 2}}, {2, {6, 8191}}, {3, {8000}}};
     Start(193, {}, bad);
-    if (!Run({{7904, 32}})) GTEST_SKIP() << "the engine has no power-up or program path yet";
-    EXPECT_TRUE(prog.host().FailReports().empty());
+    const std::string r = Run({{7904, 32}});
+    if (r == chipjob::kSkip) GTEST_SKIP() << "the engine has no power-up or program path yet";
+    ASSERT_EQ(r, "");
+    EXPECT_TRUE(job.host().FailReports().empty());
     const std::map<u32, u32> repl[4] = {{{4, 8191}}, {{1, 8191}, {2, 8190}}, {{6, 8190}}, {}};
     const std::vector<u32> unused[4] = {{8190, 7936}, {8189, 7936}, {8189, 7936}, {8191, 7936}};
     const Bytes table[4] = {
