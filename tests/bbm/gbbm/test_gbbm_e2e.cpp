@@ -8,15 +8,13 @@
 
 #include <array>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "ByteIO.h"
 #include "GbbmTestUtil.h"
-#include "TWAlgorithm.h"
-#include "sim/programmer.h"
+#include "support/ChipJob.h"
 
 namespace {
 
@@ -49,6 +47,8 @@ const std::array<Expect, 4> kVolumes = {{
 
 // Image bytes; the spare's first byte (the bad-block mark position) stays 0xFF.
 u8 ImageByte(u64 off) { return off % kPageBytes == 2048 ? 0xFF : (u8)((off * 7) ^ (off >> 9) ^ (off >> 17)); }
+// The same by image block, page and byte.
+u8 ImageByteAt(u32 block, u32 page, u32 i) { return ImageByte(((u64)block * kPages + page) * kPageBytes + i); }
 
 Bytes Header(const char* tag, u32 block) {
     Bytes s(512, 0xFF);
@@ -119,79 +119,34 @@ Bytes Page2k(const Bytes& s0, const Bytes& s1, const Bytes& s2, const Bytes& s3)
 
 class GbbmJob : public ::testing::Test {
 protected:
-    void SetUp() override {
-        sim::ProgrammerConfig cfg;
-        prog = std::make_unique<sim::Programmer>(cfg);
-        prog->Load();
-        alg = prog->HandOver();
-        ASSERT_NE(alg, nullptr);
-    }
-    void TearDown() override {
-        if (prog) prog->Destroy();
-    }
+    void SetUp() override { ASSERT_TRUE(job.Load()); }
 
-    // A window over `count` blocks from `first`, holding ImageByte(offset).
-    ImagePageInfo& Window(u32 first, u32 count) {
-        const u64 begin = (u64)first * kPages * kPageBytes;
-        windows.emplace_back((size_t)count * kPages * kPageBytes);
-        Bytes& w = windows.back();
-        for (size_t i = 0; i < w.size(); ++i) w[i] = ImageByte(begin + i);
-        infos.emplace_back();
-        ImagePageInfo& info = infos.back();
-        info.beg_data_p = w.data();
-        info.end_data_p = w.data() + w.size() - 1;
-        info.beg_data_offset_lo = (u32)begin;
-        info.beg_data_offset_hi = (u32)(begin >> 32);
-        info.first_block = first;
-        info.num_blocks = count;
-        info.req_type = 1;
-        info.stream_offset = ~0ull;
-        return info;
-    }
+    // A window over `count` blocks from `first`, holding ImageByte(offset),
+    // from a buffer of its own.
+    ImagePageInfo Window(u32 first, u32 count) { return job.OwnWindow(first, count, ImageByteAt, 1); }
+    Bytes ChipPage(u32 d, u32 block, u32 page) { return job.ChipPage(d, block, page); }
 
-    Bytes ChipPage(u32 d, u32 block, u32 page) {
-        Bytes b(kPageBytes);
-        prog->chip(d)->ReadPageRaw(block, page, b.data());
-        return b;
-    }
-
-    std::unique_ptr<sim::Programmer> prog;
-    TWAlgorithm* alg = nullptr;
-    std::deque<Bytes> windows;
-    std::deque<ImagePageInfo> infos;
+    chipjob::ChipJob job;
 };
 
 TEST_F(GbbmJob, KrlVolumeOnFourChips) {
-    sim::Host& host = prog->host();
-    host.SetSetting(BadBlockMgr::m_spec_func_BB_type, kIdKrl);
+    job.Scheme(kIdKrl);
     Areas a;
     a.uba = kUba;
     a.unlocked = kUnlocked;
     a.rba_start = kRbaStart;
     a.rba_size = kRbaSize;
-    for (const auto& s : V22Settings(a)) host.SetSetting(s.first, s.second);
-    V22Texts(host);
-    for (u32 d = 0; d < 4; ++d)
-        for (u32 b : kVolumes[d].bad) prog->chip(d)->MarkFactoryBad(b);
+    for (const auto& s : V22Settings(a)) job.Set(s.first, s.second);
+    V22Texts(job.host());
+    for (u32 d = 0; d < 4; ++d) job.FactoryBad({{d, kVolumes[d].bad}});
 
-    auto init = prog->Call("Initialize", [&] { return alg->Initialize(); });
-    auto up = prog->Call("PowerUp", [&] { return alg->PowerUp(); });
-    if ((init.raised && init.error.code == 33) || (up.raised && up.error.code == 33))
-        GTEST_SKIP() << "the engine does not power up yet (error 33)";
-    ASSERT_TRUE(init.ok()) << init.error.message;
-    ASSERT_TRUE(up.ok()) << up.error.message;
-    ASSERT_EQ(up.result, 0);
+    const std::string up = job.Start();
+    if (up == chipjob::kSkip) GTEST_SKIP() << "the engine does not power up yet (error 33)";
+    ASSERT_EQ(up, "");
 
-    FlashAlg64* a64 = prog->alg64();
-    ImagePageInfo& user = Window(0, kUserBlocks);
-    auto p1 = prog->Call("Program", [&] { return a64->Program(user); });
-    if (p1.raised && p1.error.code == 33) GTEST_SKIP() << "the engine does not program yet (error 33)";
-    ASSERT_TRUE(p1.ok()) << p1.error.code << " " << p1.error.file << " " << p1.error.message << p1.fault;
-    ASSERT_EQ(p1.result, 0);
-    ImagePageInfo& specials = Window(kU, 6);
-    auto p2 = prog->Call("Program", [&] { return a64->Program(specials); });
-    ASSERT_TRUE(p2.ok()) << p2.error.message;
-    ASSERT_EQ(p2.result, 0);
+    const std::string r = job.Run({Window(0, kUserBlocks), Window(kU, 6)}, true, false);
+    if (r == chipjob::kSkip) GTEST_SKIP() << "the engine does not program yet (error 33)";
+    ASSERT_EQ(r, "");
 
     const Bytes blank(kPageBytes, 0xFF);
     for (u32 d = 0; d < 4; ++d) {
@@ -202,12 +157,7 @@ TEST_F(GbbmJob, KrlVolumeOnFourChips) {
             u32 phys = l + kUba;
             if (v.locked.count(phys)) phys = v.locked.at(phys);
             if (v.unlocked.count(phys)) phys = v.unlocked.at(phys);
-            for (u32 p : {0u, 1u, 63u}) {
-                const u64 off = ((u64)l * kPages + p) * kPageBytes;
-                Bytes want(kPageBytes);
-                for (u32 i = 0; i < kPageBytes; ++i) want[i] = ImageByte(off + i);
-                ASSERT_EQ(ChipPage(d, phys, p), want) << "logical " << l << " page " << p;
-            }
+            ASSERT_EQ(job.Holds(d, phys, l, ImageByteAt, {0, 1, 63}), "");
         }
         // Special blocks.
         const Bytes k0 = Header("ULOCKPCH", v.specials[3]);
