@@ -536,13 +536,48 @@ void NandChip::DoPageLoad(bool copy_back) {
             if (it != m_flips.end())
                 for (uint32_t pos : it->second) m_reg[pos >> 3] ^= (uint8_t)(1u << (pos & 7));
         }
+        if (!copy_back && !m_unstable.empty()) UnstableFlips(m_row);
         ++m_counters[m_row / m_d.pages_per_block].reads;
+        if (HangsAt(m_row)) m_stuck = true;
     }
     m_read_valid = true;
     m_copy_ready = copy_back;
     m_cache_run = false;
     m_out = Output::Data;
     StartBusy(m_d.timing.t_read_ns, m_d.timing.t_read_ns);
+}
+
+bool NandChip::FaultAt(const std::unordered_set<uint64_t>& set, uint32_t block, uint32_t page) const {
+    if (set.empty()) return false;
+    const uint64_t b = (uint64_t)block << 32;
+    return set.count(b | kWholeBlock) != 0 || set.count(b | page) != 0;
+}
+
+// Inverts the unstable page's bits of this read in the page register.
+void NandChip::UnstableFlips(uint32_t row) {
+    auto it = m_unstable.find(row);
+    if (it == m_unstable.end()) return;
+    const uint32_t bits = m_page_bytes * 8;
+    std::vector<uint32_t> done;
+    while (done.size() < it->second) {
+        // xorshift32: the same positions on every build.
+        uint32_t x = m_unstable_state;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        m_unstable_state = x;
+        const uint32_t pos = x % bits;
+        if (std::find(done.begin(), done.end(), pos) != done.end()) continue;
+        done.push_back(pos);
+        m_reg[pos >> 3] ^= (uint8_t)(1u << (pos & 7));
+    }
+}
+
+// True (once) when an operation on this row hangs the chip.
+bool NandChip::HangsAt(uint32_t row) {
+    if (m_stuck_rows.empty() || m_stuck_rows.count(row) == 0) return false;
+    m_stuck_rows.erase(row);
+    return true;
 }
 
 bool NandChip::IsProgramFail(uint32_t block, uint32_t page) const {
@@ -564,6 +599,28 @@ bool NandChip::ProgramMain(uint32_t row, bool* failed) {
         return false;
     }
     if (nop < 0xFF) ++nop;
+    if (HangsAt(row)) {
+        // The chip never finishes this program; the page stays as it was.
+        m_stuck = true;
+        *failed = false;
+        return false;
+    }
+    if (!m_worn.empty() && m_worn.count(block) != 0) {
+        // A worn-out block takes no program.
+        *failed = true;
+        return false;
+    }
+    if (!m_no_stick.empty()) {
+        const uint64_t b = (uint64_t)block << 32;
+        auto it = m_no_stick.find(b | page);
+        if (it == m_no_stick.end()) it = m_no_stick.find(b | kWholeBlock);
+        if (it != m_no_stick.end()) {
+            // Reports a pass; only the kept bytes took the data.
+            AndInto(bs.page[page], m_reg.data(), std::min(it->second, m_page_bytes), m_page_bytes);
+            *failed = false;
+            return true;
+        }
+    }
     if (IsProgramFail(block, page)) {
         // The chip gave up half-way: only the first half got its bits cleared.
         AndInto(bs.page[page], m_reg.data(), m_page_bytes / 2, m_page_bytes);
@@ -634,9 +691,35 @@ void NandChip::DoErase() {
     if (m_wp) return;  // not carried out
     const uint32_t block = row / m_d.pages_per_block;
     ++m_counters[block].erases;
+    if (!m_endurance.empty()) {
+        auto it = m_endurance.find(block);
+        if (it != m_endurance.end()) {
+            if (it->second == 0) {
+                m_worn.insert(block);
+                m_endurance.erase(it);
+            } else {
+                --it->second;
+            }
+        }
+    }
+    if (!m_worn.empty() && m_worn.count(block) != 0) {
+        // A worn-out block: the erase fails and changes nothing.
+        m_fail = kStatusFail;
+        StartBusy(m_d.timing.t_erase_ns, m_d.timing.t_erase_ns);
+        return;
+    }
     const bool failed = m_erase_fail.count(block) != 0;
+    bool leaves = false;
+    for (uint32_t p = 0; p < m_d.pages_per_block && !leaves && !m_erase_leaves.empty(); ++p)
+        leaves = FaultAt(m_erase_leaves, block, p);
     if (std::unique_ptr<BlockStore>& bs = m_blocks[block]) {
-        if (failed) {
+        if (leaves && !failed) {
+            // Reports a pass; the affected pages keep their programmed bits.
+            for (uint32_t p = 0; p < m_d.pages_per_block; ++p) {
+                if (!FaultAt(m_erase_leaves, block, p)) bs->page[p].reset();
+                bs->nop[p] = 0;
+            }
+        } else if (failed) {
             // Only the even pages came back to 0xFF.
             for (uint32_t p = 0; p < m_d.pages_per_block; p += 2) {
                 bs->page[p].reset();
@@ -757,6 +840,32 @@ void NandChip::InjectBitFlip(uint32_t block, uint32_t page, uint32_t byte, uint8
     std::vector<uint32_t>& v = m_flips[block * m_d.pages_per_block + page];
     const uint32_t pos = byte * 8 + bit;
     if (std::find(v.begin(), v.end(), pos) == v.end()) v.push_back(pos);
+}
+
+void NandChip::InjectProgramNoStick(uint32_t block, int page, uint32_t kept_bytes) {
+    if (block >= m_d.blocks) return;
+    if (page >= 0 && (uint32_t)page >= m_d.pages_per_block) return;
+    m_no_stick[((uint64_t)block << 32) | (page < 0 ? kWholeBlock : (uint32_t)page)] =
+        std::min(kept_bytes, m_page_bytes);
+}
+
+void NandChip::InjectEraseLeavesBits(uint32_t block, int page) {
+    if (block >= m_d.blocks) return;
+    if (page >= 0 && (uint32_t)page >= m_d.pages_per_block) return;
+    m_erase_leaves.insert(((uint64_t)block << 32) | (page < 0 ? kWholeBlock : (uint32_t)page));
+}
+
+void NandChip::InjectWearOut(uint32_t block, uint32_t erases) {
+    if (block < m_d.blocks) m_endurance[block] = erases;
+}
+
+void NandChip::InjectUnstableRead(uint32_t block, uint32_t page, unsigned bits) {
+    if (block >= m_d.blocks || page >= m_d.pages_per_block || bits == 0 || bits > 64) return;
+    m_unstable[block * m_d.pages_per_block + page] = bits;
+}
+
+void NandChip::InjectStuckBusyAt(uint32_t block, uint32_t page) {
+    if (block < m_d.blocks && page < m_d.pages_per_block) m_stuck_rows.insert(block * m_d.pages_per_block + page);
 }
 
 void NandChip::InjectWrongId(unsigned index, uint8_t value) {

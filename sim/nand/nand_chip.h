@@ -203,6 +203,26 @@ public:
     // first command that makes it busy.
     void InjectStuckBusy(bool from_power_on = false);
 
+    // Silent faults: the status reports a pass, the array does not do what
+    // it was told.
+    // Programs of the page (page -1: every page of the block) pass, but only
+    // the first `kept_bytes` bytes of the page register reach the page
+    // (0: nothing sticks).
+    void InjectProgramNoStick(uint32_t block, int page = -1, uint32_t kept_bytes = 0);
+    // Erases of the block pass, but the page (page -1: every page) keeps the
+    // bits that were programmed in it.
+    void InjectEraseLeavesBits(uint32_t block, int page = -1);
+    // The block survives `erases` more erases; every erase and program of it
+    // after that fails (status bit 0) and changes nothing.
+    void InjectWearOut(uint32_t block, uint32_t erases);
+    // Every page read of the page inverts `bits` (1..64) bits of the data
+    // output at positions that change from read to read (the store is
+    // unchanged; a fixed pseudo-random sequence per chip).
+    void InjectUnstableRead(uint32_t block, uint32_t page, unsigned bits = 1);
+    // The chip goes busy for ever at the first program or page read of that
+    // page (a program there leaves the page as it was).
+    void InjectStuckBusyAt(uint32_t block, uint32_t page);
+
     // --- counters ---
     BlockCounters Counters(uint32_t block) const;
     unsigned ProtocolErrors() const { return m_protocol_errors; }
@@ -236,6 +256,9 @@ private:
     void DoErase();
     bool ProgramMain(uint32_t row, bool* failed);
     bool IsProgramFail(uint32_t block, uint32_t page) const;
+    bool FaultAt(const std::unordered_set<uint64_t>& set, uint32_t block, uint32_t page) const;
+    void UnstableFlips(uint32_t row);
+    bool HangsAt(uint32_t row);
     BlockStore& Block(uint32_t block);
     const uint8_t* PageData(uint32_t row) const;
 
@@ -287,6 +310,13 @@ private:
     std::unordered_set<uint64_t> m_prog_fail;  // block << 32 | page (0xFFFFFFFF: all)
     std::unordered_set<uint32_t> m_erase_fail;
     std::unordered_map<uint32_t, std::vector<uint32_t>> m_flips;  // row -> byte * 8 + bit
+    std::unordered_map<uint64_t, uint32_t> m_no_stick;  // block << 32 | page (all: 0xFFFFFFFF) -> kept bytes
+    std::unordered_set<uint64_t> m_erase_leaves;        // block << 32 | page (all: 0xFFFFFFFF)
+    std::unordered_map<uint32_t, uint32_t> m_endurance; // block -> erases it still survives
+    std::unordered_set<uint32_t> m_worn;                // blocks past their endurance
+    std::unordered_map<uint32_t, unsigned> m_unstable;  // row -> bits inverted per read
+    uint32_t m_unstable_state = 0x9E3779B9u;            // position sequence of unstable reads
+    std::unordered_set<uint32_t> m_stuck_rows;          // rows that hang the chip
 
     unsigned m_protocol_errors = 0;
     std::string m_last_error;

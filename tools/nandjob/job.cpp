@@ -88,6 +88,20 @@ uint64_t NumberOrText(const json& v, const std::string& key, uint64_t max) {
     return Unsigned(v, key, max);
 }
 
+// Bits an unstable page can invert on one read (the chip model's limit).
+constexpr uint64_t kMaxUnstableBits = 64;
+
+const FaultKind kAllFaultKinds[] = {FaultKind::ProgramFail,    FaultKind::EraseFail,       FaultKind::BitFlip,
+                                    FaultKind::WrongId,        FaultKind::StuckBusy,       FaultKind::ProgramNoStick,
+                                    FaultKind::EraseLeavesBits, FaultKind::WearOut,        FaultKind::UnstableRead,
+                                    FaultKind::StuckBusyAt};
+
+std::string FaultKindList() {
+    std::string list;
+    for (FaultKind k : kAllFaultKinds) list += std::string(list.empty() ? "" : ", ") + FaultKey(k);
+    return list;
+}
+
 FaultSpec ParseFault(const json& v, const std::string& key, const Geometry& g) {
     NeedObject(v, key);
     if (!v.contains("kind")) throw JobError(Sub(key, "kind"), "missing");
@@ -122,9 +136,39 @@ FaultSpec ParseFault(const json& v, const std::string& key, const Geometry& g) {
         OnlyKeys(v, key, {"kind", "from_power_on"});
         f.kind = FaultKind::StuckBusy;
         if (v.contains("from_power_on")) f.from_power_on = Bool(v["from_power_on"], Sub(key, "from_power_on"));
+    } else if (kind == "program_no_stick") {
+        OnlyKeys(v, key, {"kind", "block", "page", "kept_bytes"});
+        f.kind = FaultKind::ProgramNoStick;
+        f.block = Block(need("block"), Sub(key, "block"), g);
+        if (v.contains("page")) f.page = (int)Unsigned(v["page"], Sub(key, "page"), g.pages_per_block - 1);
+        if (v.contains("kept_bytes"))
+            f.kept_bytes = (uint32_t)Unsigned(v["kept_bytes"], Sub(key, "kept_bytes"), g.PageBytes() - 1);
+    } else if (kind == "erase_leaves_bits") {
+        OnlyKeys(v, key, {"kind", "block", "page"});
+        f.kind = FaultKind::EraseLeavesBits;
+        f.block = Block(need("block"), Sub(key, "block"), g);
+        if (v.contains("page")) f.page = (int)Unsigned(v["page"], Sub(key, "page"), g.pages_per_block - 1);
+    } else if (kind == "wear_out") {
+        OnlyKeys(v, key, {"kind", "block", "erases"});
+        f.kind = FaultKind::WearOut;
+        f.block = Block(need("block"), Sub(key, "block"), g);
+        f.erases = (uint32_t)Unsigned(need("erases"), Sub(key, "erases"), UINT32_MAX);
+    } else if (kind == "unstable_read") {
+        OnlyKeys(v, key, {"kind", "block", "page", "bits"});
+        f.kind = FaultKind::UnstableRead;
+        f.block = Block(need("block"), Sub(key, "block"), g);
+        f.page = (int)Unsigned(need("page"), Sub(key, "page"), g.pages_per_block - 1);
+        if (v.contains("bits")) {
+            f.bits = (uint32_t)Unsigned(v["bits"], Sub(key, "bits"), kMaxUnstableBits);
+            if (f.bits == 0) throw JobError(Sub(key, "bits"), "must be at least 1");
+        }
+    } else if (kind == "stuck_busy_at") {
+        OnlyKeys(v, key, {"kind", "block", "page"});
+        f.kind = FaultKind::StuckBusyAt;
+        f.block = Block(need("block"), Sub(key, "block"), g);
+        f.page = (int)Unsigned(need("page"), Sub(key, "page"), g.pages_per_block - 1);
     } else {
-        throw JobError(Sub(key, "kind"),
-                       "\"" + kind + "\" is not a fault kind (program_fail, erase_fail, bitflip, wrong_id, stuck_busy)");
+        throw JobError(Sub(key, "kind"), "\"" + kind + "\" is not a fault kind (" + FaultKindList() + ")");
     }
     return f;
 }
@@ -184,8 +228,28 @@ const char* FaultKey(FaultKind k) {
         case FaultKind::BitFlip: return "bitflip";
         case FaultKind::WrongId: return "wrong_id";
         case FaultKind::StuckBusy: return "stuck_busy";
+        case FaultKind::ProgramNoStick: return "program_no_stick";
+        case FaultKind::EraseLeavesBits: return "erase_leaves_bits";
+        case FaultKind::WearOut: return "wear_out";
+        case FaultKind::UnstableRead: return "unstable_read";
+        case FaultKind::StuckBusyAt: return "stuck_busy_at";
     }
     return "";
+}
+
+void InjectFault(sim::NandChip& chip, const FaultSpec& f) {
+    switch (f.kind) {
+        case FaultKind::ProgramFail: chip.InjectProgramFail(f.block, f.page); break;
+        case FaultKind::EraseFail: chip.InjectEraseFail(f.block); break;
+        case FaultKind::BitFlip: chip.InjectBitFlip(f.block, (uint32_t)f.page, f.byte, (uint8_t)f.bit); break;
+        case FaultKind::WrongId: chip.InjectWrongId(f.byte, (uint8_t)f.value); break;
+        case FaultKind::StuckBusy: chip.InjectStuckBusy(f.from_power_on); break;
+        case FaultKind::ProgramNoStick: chip.InjectProgramNoStick(f.block, f.page, f.kept_bytes); break;
+        case FaultKind::EraseLeavesBits: chip.InjectEraseLeavesBits(f.block, f.page); break;
+        case FaultKind::WearOut: chip.InjectWearOut(f.block, f.erases); break;
+        case FaultKind::UnstableRead: chip.InjectUnstableRead(f.block, (uint32_t)f.page, f.bits); break;
+        case FaultKind::StuckBusyAt: chip.InjectStuckBusyAt(f.block, (uint32_t)f.page); break;
+    }
 }
 
 Geometry DefaultGeometry() { return Geometry(); }

@@ -13,6 +13,7 @@
 
 #include "sim/host.h"
 #include "sim/mpc8xx.h"
+#include "sim/nand/nand_chip.h"
 
 namespace nandjob {
 
@@ -32,18 +33,36 @@ enum class Op { Erase, BlankCheck, Program, Verify, Read };
 const char* OpKey(Op op);   // "erase", "blank_check", ...
 const char* OpName(Op op);  // the algorithm's operation: "Erase", "BlankCheck", ...
 
-enum class FaultKind { ProgramFail, EraseFail, BitFlip, WrongId, StuckBusy };
+enum class FaultKind {
+    ProgramFail,
+    EraseFail,
+    BitFlip,
+    WrongId,
+    StuckBusy,
+    // The silent ones: the chip's status tells of a pass.
+    ProgramNoStick,
+    EraseLeavesBits,
+    WearOut,
+    UnstableRead,
+    StuckBusyAt,
+};
 const char* FaultKey(FaultKind k);
 
 struct FaultSpec {
     FaultKind kind = FaultKind::ProgramFail;
     uint32_t block = 0;
-    int page = -1;          // program_fail: -1 = every page of the block
+    int page = -1;          // program_fail, program_no_stick, erase_leaves_bits: -1 = every page
     uint32_t byte = 0;      // bitflip: byte of the page; wrong_id: index of the ID byte
     uint32_t bit = 0;       // bitflip
     uint32_t value = 0;     // wrong_id: the byte read instead
     bool from_power_on = false;  // stuck_busy
+    uint32_t kept_bytes = 0;     // program_no_stick: leading bytes of the page that do take the data
+    uint32_t erases = 0;         // wear_out: erases the block still survives
+    uint32_t bits = 1;           // unstable_read: bits inverted on each read
 };
+
+// Puts the fault into the chip (wrong_id: the chip's ID byte).
+void InjectFault(sim::NandChip& chip, const FaultSpec& f);
 
 struct SocketSpec {
     bool present = true;   // a chip sits in the socket

@@ -222,16 +222,8 @@ void JobRunner::Prepare() {
         uint8_t id[8];
         for (unsigned i = 0; i < 8; ++i) id[i] = desc.id[i];
         for (const FaultSpec& f : ss.faults) {
-            switch (f.kind) {
-                case FaultKind::ProgramFail: chip->InjectProgramFail(f.block, f.page); break;
-                case FaultKind::EraseFail: chip->InjectEraseFail(f.block); break;
-                case FaultKind::BitFlip: chip->InjectBitFlip(f.block, (uint32_t)f.page, f.byte, (uint8_t)f.bit); break;
-                case FaultKind::WrongId:
-                    chip->InjectWrongId(f.byte, (uint8_t)f.value);
-                    id[f.byte] = (uint8_t)f.value;
-                    break;
-                case FaultKind::StuckBusy: chip->InjectStuckBusy(f.from_power_on); break;
-            }
+            InjectFault(*chip, f);
+            if (f.kind == FaultKind::WrongId) id[f.byte] = (uint8_t)f.value;
         }
         for (unsigned i = 0; i < desc.id_len && i < 8; ++i) rep.chip_id += (i ? " " : "") + Hex(id[i], 2);
         rep.factory_bad = MarkedBlocks(*chip);
