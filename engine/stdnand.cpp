@@ -133,17 +133,7 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandPar
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORS* sectors, StdNandParamsPins* params, NAND_OTP_Info* otp,
                  NandDieInfo* dies, u32 die1, u32 die2, u32 die3, u32 die4, u32 die5, bool use8bit)
     : FlashAlg64(parms, pins, sectors, AlgorithmTypes::ALGO_TYPE_STDNAND) {
-    ParamsPinsSet(params);
-    m_pOTPInfo = otp;
-    m_DieInfo_p = dies;
-    m_DieValues[0] = die1;
-    m_DieValues[1] = die2;
-    m_DieValues[2] = die5;
-    m_DieValues[3] = die3;
-    m_DieValues[4] = die4;
-    m_bUse8BitBadBlockMarking = use8bit;
-    CtorInit();
-    CtorCheckPins();
+    CtorFinish(params, otp, dies, die1, die2, die3, die4, die5, use8bit);
 }
 
 StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNandParamsPins* params, NAND_OTP_Info* otp,
@@ -152,6 +142,11 @@ StdNand::StdNand(DEVPARMS* parms, DEVPINS* pins, DEVSECTORGROUPS* groups, StdNan
     : FlashAlg64(parms, pins, nullptr, type) {
     m_sector_groups_p = groups;
     m_devparms64_p = parms64;
+    CtorFinish(params, otp, dies, die1, die2, die3, die4, die5, use8bit);
+}
+
+void StdNand::CtorFinish(const StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies, u64 die1, u64 die2,
+                         u64 die3, u64 die4, u64 die5, bool use8bit) {
     ParamsPinsSet(params);
     m_pOTPInfo = otp;
     m_DieInfo_p = dies;

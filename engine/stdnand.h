@@ -240,6 +240,9 @@ public:
     // Result of the sequencer's program of a page (with interleaved verify
     // also its compare): 0, 6 or 11 when the host stops.
     int SMProgCollect(u32 block, u32* dieblocks, u32 page);
+    // The image's bad-block mark check of page p of block b (n bus words of
+    // data), when p is one of the block's mark pages.
+    void ImageMarkPageCheck(u32 b, u32 p, u32 n, u8** data, BadBlockMgr::DATA_MODE_E mode);
     // Blocks whose every page the sequencer compared while programming them
     // since power-up, kept as one range of blocks.
     void ComparedRangeClear();
@@ -256,6 +259,11 @@ public:
     u16 PageCompareCount(const u8* data, u32 words, u32 limit, u32 counts[4], u32 pos[4]);
     // Result of the sequencer's compare of a page: 0, or 11 when the host stops.
     int SMVerifyCollect(u32 block, u32 page);
+    // Blank check of a selected block: its live sockets (0xF = every one;
+    // asked of the scheme with `window` when it is not null) without the
+    // unmapped ones, set as the DUT states, and its address blocks and dies;
+    // 0 check it, -1 pass it over, 1 the host stops.
+    int BlankBlockSetup(u32 block, ImagePageInfo* window, u8* live, u32* ablocks, u32* dies);
 
     // ---- state the operations share ----
     BadBlockMgr* SchemeGet() const { return m_bb_mgr_p; }
@@ -305,6 +313,10 @@ protected:
     void SocketListAppend(char* text, size_t cap, u8 dut_mask) const;
     // Error 32 when the host calls a device operation before Initialize.
     void RequireInitialized(u16 line) const;
+    // Chip enable and the read-ID command with its address cycle, given twice
+    // (the compare value set to maker between) when the device wants
+    // commands repeated; the caller sets the compare registers after it.
+    void ReadIDStart(u16 maker);
     // Bad-block scan helpers (stdnand_scan.cpp); 0 go on, 1 stop.
     int ScanIDSanity(u32 block);
     int ScanDefault(u8* table, bool host_opt8);
@@ -317,6 +329,10 @@ protected:
 
 private:
     void CtorInit();
+    // What every constructor does after its own fields: parameters and pins,
+    // OTP and die descriptions, die values, then the common set-up and the pin check.
+    void CtorFinish(const StdNandParamsPins* params, NAND_OTP_Info* otp, NandDieInfo* dies, u64 die1, u64 die2,
+                    u64 die3, u64 die4, u64 die5, bool use8bit);
     void ParamsPinsSet(const StdNandParamsPins* params);
     void CtorCheckPins();
     void CtorFail(const char* msg);

@@ -200,6 +200,34 @@ int StdNand::BlankCheck() {
     return 0;
 }
 
+int StdNand::BlankBlockSetup(u32 b, ImagePageInfo* window, u8* live, u32* ablocks, u32* dies) {
+    if (!m_flashapi_p->BlockSelectedGet(1, (u32)(b + m_BlockOffset))) return -1;
+    if (m_flashapi_p->AbortRequested()) return 1;
+    *live = 0xF;
+    if (window != nullptr) {
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
+        u8* data[4] = {nullptr, nullptr, nullptr, nullptr};
+        m_bb_mgr_p->PageDataGet(b, 0, mode, data, *window);
+        *live = (u8)(CheckDutlife(mode, data) & 0xF);
+        if (*live == 0) return -1;
+    }
+    u32 phys[4] = {b, b, b, b}, dieblocks[4];
+    BlockNumTranslate(b, phys, dieblocks, dies);
+    const u8 unmapped = UnmappedDutMask(dieblocks);
+    if (unmapped != 0) {
+        const u8 active = (u8)(ActiveDUTMaskGet() & 0xF);
+        const u8 m = (u8)((*live == 0xF ? active : *live) & active & ~unmapped);
+        if (m == 0) return -1;
+        *live = m == active ? 0xF : m;
+    }
+    if (*live != 0xF && !SetDutsState(*live)) {
+        SetDutsState(0xFF);
+        return -1;
+    }
+    AddressBlocks(dieblocks, ablocks);
+    return 0;
+}
+
 int StdNand::BlankCheck_Std() {
     dbgprintf("%s", kBlankCheckStd);
     DisturbWindow window(m_flashapi_p, m_bb_mgr_p->BBMDisturbBlankCheck(), m_PageBytes, m_PagesPerBlock);
@@ -211,34 +239,14 @@ int StdNand::BlankCheck_Std() {
     const u32 words = m_MainWords + m_SpareWords;
     int r = 0;
     for (u32 b = 0; b < k && r == 0; ++b) {
-        if (!m_flashapi_p->BlockSelectedGet(1, (u32)(b + m_BlockOffset))) continue;
-        if (m_flashapi_p->AbortRequested()) {
+        u8 live = 0xF;
+        u32 ablocks[4], dies[4];
+        const int go = BlankBlockSetup(b, window.Wanted() ? &window.For(b) : nullptr, &live, ablocks, dies);
+        if (go < 0) continue;
+        if (go > 0) {
             r = 1;
             break;
         }
-        u8 live = 0xF;
-        if (window.Wanted()) {
-            BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
-            u8* data[4] = {nullptr, nullptr, nullptr, nullptr};
-            m_bb_mgr_p->PageDataGet(b, 0, mode, data, window.For(b));
-            live = (u8)(CheckDutlife(mode, data) & 0xF);
-            if (live == 0) continue;
-        }
-        u32 phys[4] = {b, b, b, b}, dieblocks[4], dies[4];
-        BlockNumTranslate(b, phys, dieblocks, dies);
-        const u8 unmapped = UnmappedDutMask(dieblocks);
-        if (unmapped != 0) {
-            const u8 active = (u8)(ActiveDUTMaskGet() & 0xF);
-            const u8 m = (u8)((live == 0xF ? active : live) & active & ~unmapped);
-            if (m == 0) continue;
-            live = m == active ? 0xF : m;
-        }
-        if (live != 0xF && !SetDutsState(live)) {
-            SetDutsState(0xFF);
-            continue;
-        }
-        u32 ablocks[4];
-        AddressBlocks(dieblocks, ablocks);
         for (u32 d = 0; d < DieCount() && r == 0; ++d) {
             if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
             for (u32 p = 0; p < m_PagesPerBlock && r == 0; ++p) {
@@ -305,34 +313,14 @@ int StdNand::BlankCheck_SM() {
     }
     const u32 words = m_MainWords + m_SpareWords;
     for (u32 b = 0; b < k && r == 0; ++b) {
-        if (!m_flashapi_p->BlockSelectedGet(1, (u32)(b + m_BlockOffset))) continue;
-        if (m_flashapi_p->AbortRequested()) {
+        u8 live = 0xF;
+        u32 ablocks[4], dies[4];
+        const int go = BlankBlockSetup(b, window.Wanted() ? &window.For(b) : nullptr, &live, ablocks, dies);
+        if (go < 0) continue;
+        if (go > 0) {
             r = 1;
             break;
         }
-        u8 live = 0xF;
-        if (window.Wanted()) {
-            BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
-            u8* data[4] = {nullptr, nullptr, nullptr, nullptr};
-            m_bb_mgr_p->PageDataGet(b, 0, mode, data, window.For(b));
-            live = (u8)(CheckDutlife(mode, data) & 0xF);
-            if (live == 0) continue;
-        }
-        u32 phys[4] = {b, b, b, b}, dieblocks[4], dies[4];
-        BlockNumTranslate(b, phys, dieblocks, dies);
-        const u8 unmapped = UnmappedDutMask(dieblocks);
-        if (unmapped != 0) {
-            const u8 active = (u8)(ActiveDUTMaskGet() & 0xF);
-            const u8 m = (u8)((live == 0xF ? active : live) & active & ~unmapped);
-            if (m == 0) continue;
-            live = m == active ? 0xF : m;
-        }
-        if (live != 0xF && !SetDutsState(live)) {
-            SetDutsState(0xFF);
-            continue;
-        }
-        u32 ablocks[4];
-        AddressBlocks(dieblocks, ablocks);
         for (u32 d = 0; d < DieCount() && r == 0; ++d) {
             if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies)) continue;
             for (u32 p = 0; p < pages; ++p) {

@@ -159,23 +159,27 @@ int StdNand::SetUpPostPowerUp() {
 
 // ----------------------------------------------------------------- ID check
 
+void StdNand::ReadIDStart(u16 maker) {
+    const u16 zero[4] = {0, 0, 0, 0};
+    CeLow();
+    if (Opt3() & DevOpt::kOpt3RepeatCommands) {
+        CmdWrite(CMD_READ_ID);
+        m_nandapi_p->AddrWriteSet(zero);
+        CmpValueSet(maker);
+    }
+    CmdWrite(CMD_READ_ID);
+    m_nandapi_p->AddrWriteSet(zero);
+}
+
 int StdNand::IDCheck() {
     dbgprintf(kIDCheck);
     RequireInitialized(__LINE__);
-    const u16 zero[4] = {0, 0, 0, 0};
     SwitchToDie(0);
     bool pass = true;
     for (u32 die = 0; die < DieCount() && pass; ++die) {
         SwitchToDie(die);
-        CeLow();
         const u16 maker = m_devparms_p->maker_id;
-        if (Opt3() & DevOpt::kOpt3RepeatCommands) {
-            CmdWrite(CMD_READ_ID);
-            m_nandapi_p->AddrWriteSet(zero);
-            CmpValueSet(maker);
-        }
-        CmdWrite(CMD_READ_ID);
-        m_nandapi_p->AddrWriteSet(zero);
+        ReadIDStart(maker);
         CmpValueSet(maker);
         CmpMaskSet(m_BusCompMask);
         u16 m = GangRead();

@@ -116,6 +116,19 @@ int StdNand::Program_Std(ImagePageInfo& info) {
     return r;
 }
 
+void StdNand::ImageMarkPageCheck(u32 b, u32 p, u32 n, u8** data, BadBlockMgr::DATA_MODE_E mode) {
+    for (int j = 0; j < GetBBMarkPages((int)b); ++j) {
+        if ((u32)GetRealBBMarkPage((int)b, j) != p) continue;
+        u16* desc = nullptr;
+        if (m_bb_mgr_p->HasSpecialBBmark())
+            desc = m_bb_mgr_p->GetSpecialBBmark();
+        else if (m_DataWidth == 16 && n < 1024)
+            desc = DefaultBBMarkDescriptor();
+        CheckImageBadBlkmark(n, data, mode, b, p, desc);
+        break;
+    }
+}
+
 int StdNand::ProgramBlock_Std(ImagePageInfo& info, u32 b, u32* dieblocks) {
     CheckBlockFreePages(info, b);
     const u8 unmapped = UnmappedDutMask(dieblocks);
@@ -130,18 +143,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, u32 b, u32* dieblocks) {
         m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
         const u8 live = PageLiveMask(mode, data, unmapped);
         if (live == 0) continue;
-        if (m_bCheckBBMarkInData && !m_bImageMarkCheckDone) {
-            for (int j = 0; j < GetBBMarkPages((int)b); ++j) {
-                if ((u32)GetRealBBMarkPage((int)b, j) != p) continue;
-                u16* desc = nullptr;
-                if (m_bb_mgr_p->HasSpecialBBmark())
-                    desc = m_bb_mgr_p->GetSpecialBBmark();
-                else if (m_DataWidth == 16 && n < 1024)
-                    desc = DefaultBBMarkDescriptor();
-                CheckImageBadBlkmark(n, data, mode, b, p, desc);
-                break;
-            }
-        }
+        if (m_bCheckBBMarkInData && !m_bImageMarkCheckDone) ImageMarkPageCheck(b, p, n, data, mode);
         // The page written before: its status (it took every socket).
         if ((r = ProgStatusCheck()) != 0) break;
         if (live != 0xF && !SetDutsState(live)) {
@@ -262,18 +264,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 b, u32* dieblocks) {
             compared = false;
             continue;
         }
-        if (m_bCheckBBMarkInData && !m_bImageMarkCheckDone) {
-            for (int j = 0; j < GetBBMarkPages((int)b); ++j) {
-                if ((u32)GetRealBBMarkPage((int)b, j) != p) continue;
-                u16* desc = nullptr;
-                if (m_bb_mgr_p->HasSpecialBBmark())
-                    desc = m_bb_mgr_p->GetSpecialBBmark();
-                else if (m_DataWidth == 16 && n < 1024)
-                    desc = DefaultBBMarkDescriptor();
-                CheckImageBadBlkmark(n, data, mode, b, p, desc);
-                break;
-            }
-        }
+        if (m_bCheckBBMarkInData && !m_bImageMarkCheckDone) ImageMarkPageCheck(b, p, n, data, mode);
         const bool common = mode == BadBlockMgr::DATA_MODE_COMMON;
         // Pipelined pages take every socket. A page that some sockets sit
         // out, or that the processor writes, first lets the running page

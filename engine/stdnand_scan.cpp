@@ -296,16 +296,8 @@ int StdNand::BadBlockMemUpdate(u8* table) {
 
 int StdNand::ScanIDSanity(u32 block) {
     if (m_bSafetyIDCheckOff) return 0;
-    const u16 zero[4] = {0, 0, 0, 0};
-    CeLow();
     const u16 maker = m_devparms_p->maker_id;
-    if (Opt3() & DevOpt::kOpt3RepeatCommands) {
-        CmdWrite(CMD_READ_ID);
-        m_nandapi_p->AddrWriteSet(zero);
-        CmpValueSet(maker);
-    }
-    CmdWrite(CMD_READ_ID);
-    m_nandapi_p->AddrWriteSet(zero);
+    ReadIDStart(maker);
     CmpMaskSet(m_BusCompMask);
     CmpValueSet(maker);
     u16 id = maker;
