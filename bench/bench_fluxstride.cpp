@@ -6,19 +6,17 @@
 // register at 25 ns each plus tPROG (200 us); the sockets work in parallel,
 // so the limit counts the pages of one socket.
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
-#include "engine/stdnand.h"
-#include "sim/programmer.h"
+#include "bench_common.h"
 
 namespace {
 
+using bench::kPageBytes;
+
 constexpr u32 kBlocks = 16;
-constexpr u32 kPages = 64;
-constexpr u32 kPageBytes = 2112;
 constexpr double kByteNs = 25.0;
 constexpr double kProgUs = 200.0;
+constexpr const char* kBench = "bench_fluxstride";
 
 struct Engine {
     const char* name;
@@ -31,55 +29,25 @@ struct Times {
     double host_ms = 0;
 };
 
-void FillImage(std::vector<u8>& image) {
-    image.resize((size_t)kBlocks * kPages * kPageBytes);
-    for (size_t i = 0; i < image.size(); ++i) image[i] = (u8)(i * 13 + (i >> 11));
-    for (size_t p = 0; p < (size_t)kBlocks * kPages; ++p) image[p * kPageBytes + 2048] = 0xFF;  // no mark
-}
-
 int Run(const Engine& e, Times& t) {
-    sim::ProgrammerConfig cfg;
-    cfg.fpga_version = 0xF117;
-    cfg.fpga_revision = 3;
-    cfg.host.settings["Bad block handling type"] = sim::Setting::Num(1);
-    sim::Programmer prog(cfg);
-    FillImage(prog.host().Image());
-    prog.host().SelectAll(1, false);
-    for (u32 b = 0; b < kBlocks; ++b) prog.host().Select(1, b, true);
-    prog.Load();
-    TWAlgorithm* alg = prog.HandOver();
-    if (alg == nullptr) {
-        std::printf("bench_fluxstride: the load module did not answer signal 3\n");
-        return 1;
-    }
-    StdNand* nand = static_cast<StdNand*>(FlashAlg64::FromRoot(alg));
-    auto init = prog.Call("Initialize", [&] { return alg->Initialize(); });
-    auto up = prog.Call("PowerUp", [&] { return alg->PowerUp(); });
-    if (!init.ok() || !up.ok()) {
-        std::printf("bench_fluxstride: %s failed: %s%s\n", init.ok() ? "PowerUp" : "Initialize",
-                    (init.ok() ? up : init).error.message.c_str(), (init.ok() ? up : init).fault.c_str());
-        return 1;
-    }
-    ImagePageInfo w;
-    std::memset(&w, 0, sizeof w);
-    w.beg_data_p = prog.host().Image().data();
-    w.end_data_p = w.beg_data_p + prog.host().Image().size() - 1;
-    w.first_block = 0;
-    w.num_blocks = kBlocks;
-    w.req_type = e.req_type;
-    w.stream_offset = ~(u64)0;
+    sim::Programmer prog(bench::Config(0xF117, 3));
+    bench::FillImage(prog.host().Image(), kBlocks, 13, 11);
+    bench::SelectFirst(prog, 1, kBlocks);
+    TWAlgorithm* alg = nullptr;
+    StdNand* nand = bench::HandOver(prog, kBench, alg);
+    if (nand == nullptr || !bench::PowerUp(prog, alg, kBench)) return 1;
+    ImagePageInfo w = bench::Window(prog.host().Image(), kBlocks, e.req_type);
     prog.host().SetCurrentOp(3);
     auto p = prog.Call("Program", [&] { return nand->Program(w); });
     prog.host().SetCurrentOp(13);
     auto v = prog.Call("Verify", [&] { return nand->Verify(w); });
     for (const auto* r : {&p, &v})
         if (!r->ok() || r->result != 0) {
-            std::printf("bench_fluxstride: %s on %s failed: %d %s%s\n", r->name.c_str(), e.name, r->result,
+            std::printf("%s: %s on %s failed: %d %s%s\n", kBench, r->name.c_str(), e.name, r->result,
                         r->error.message.c_str(), r->fault.c_str());
             return 1;
         }
-    u64 pages = 0;
-    for (u32 b = 0; b < kBlocks + 2; ++b) pages += prog.chip(0)->Counters(b).programs;
+    const u64 pages = bench::Sum(prog.chip(0), kBlocks + 2, &sim::NandChip::BlockCounters::programs);
     if (pages == 0) return 1;
     t.program_us = (double)p.device_time_us / (double)pages;
     t.verify_us = (double)v.device_time_us / (double)pages;
@@ -88,8 +56,7 @@ int Run(const Engine& e, Times& t) {
                 "page), host time %.0f ms\n",
                 e.name, (unsigned long long)pages, p.device_time_us / 1000.0, t.program_us,
                 v.device_time_us / 1000.0, t.verify_us, t.host_ms);
-    prog.Call("PowerDown", [&] { return alg->PowerDown(); });
-    prog.Destroy();
+    bench::Finish(prog, alg);
     return 0;
 }
 

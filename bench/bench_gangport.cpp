@@ -1,13 +1,13 @@
 // Host time to move one 2,112-byte page through the gang port into four chip
 // models (command, address cycles, data, confirm), against a plain copy of the
 // same bytes into four page stores, in the same run.
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "LM_Phapi.h"
+#include "bench_common.h"
 #include "engine/NANDAPI.h"
 #include "sim/programmer.h"
 
@@ -16,9 +16,8 @@ namespace {
 constexpr unsigned kPage = 2112;
 constexpr unsigned kPages = 2048;  // 32 blocks
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+using bench::Clock;
+using bench::Seconds;
 
 }  // namespace
 

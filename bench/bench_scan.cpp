@@ -3,42 +3,29 @@
 // pages the scan reads: per page read 25 us (tR) plus the bytes moved out of
 // the page register at 25 ns each. The sockets work in parallel, so the limit
 // counts the pages of one socket.
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
-#include "engine/stdnand.h"
-#include "sim/programmer.h"
+#include "bench_common.h"
 
 namespace {
 
 constexpr double kReadUs = 25.0;       // tR
 constexpr double kByteNs = 25.0;       // one read cycle
 constexpr unsigned kBytesPerRead = 1;  // the scan reads the mark byte of each page
+constexpr const char* kBench = "bench_scan";
 
 }  // namespace
 
 int main() {
-    sim::ProgrammerConfig cfg;
-    cfg.host.settings["Bad block handling type"] = sim::Setting::Num(1);
-    sim::Programmer prog(cfg);
-    prog.Load();
-    TWAlgorithm* alg = prog.HandOver();
-    if (alg == nullptr) {
-        std::printf("bench_scan: the load module did not answer signal 3\n");
-        return 1;
-    }
-    StdNand* nand = static_cast<StdNand*>(FlashAlg64::FromRoot(alg));
+    sim::Programmer prog(bench::Config());
+    TWAlgorithm* alg = nullptr;
+    StdNand* nand = bench::HandOver(prog, kBench, alg);
+    if (nand == nullptr) return 1;
     const u32 blocks = prog.chip(0)->Description().blocks;
     for (unsigned d = 0; d < 4; ++d) prog.chip(d)->MarkFactoryBad(100 + 7 * d);
 
-    auto init = prog.Call("Initialize", [&] { return alg->Initialize(); });
-    auto up = prog.Call("PowerUp", [&] { return alg->PowerUp(); });
-    if (!init.ok() || !up.ok()) {
-        std::printf("bench_scan: %s failed: %s%s\n", init.ok() ? "PowerUp" : "Initialize",
-                    (init.ok() ? up : init).error.message.c_str(), (init.ok() ? up : init).fault.c_str());
-        return 1;
-    }
+    if (!bench::PowerUp(prog, alg, kBench)) return 1;
 
     std::vector<u32> before(blocks);
     for (u32 b = 0; b < blocks; ++b) before[b] = prog.chip(0)->Counters(b).reads;
@@ -62,7 +49,6 @@ int main() {
                 kBytesPerRead, kByteNs);
     std::printf("  ratio                     %.2f\n", scan.device_time_us / limit_us);
     std::printf("  host time                 %.1f ms\n", scan.host_time_ms);
-    prog.Call("PowerDown", [&] { return alg->PowerDown(); });
-    prog.Destroy();
+    bench::Finish(prog, alg);
     return 0;
 }

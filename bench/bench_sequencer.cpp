@@ -3,11 +3,11 @@
 // against the standard path (the processor drives every cycle through the
 // gang port and polls the status), in the same run. Device time per page is
 // printed beside it.
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "LM_Phapi.h"
+#include "bench_common.h"
 #include "engine/NANDAPI.h"
 #include "regaccess.h"
 #include "sim/programmer.h"
@@ -17,9 +17,8 @@ namespace {
 constexpr unsigned kPage = 2112;
 constexpr unsigned kPages = 1024;  // 16 blocks per path
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+using bench::Clock;
+using bench::Seconds;
 
 void SlotWords(unsigned row, u32 addr[5]) {
     for (unsigned k = 0; k < 5; ++k) {
