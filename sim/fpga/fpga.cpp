@@ -75,6 +75,10 @@ void Fpga::SetSocketActive(unsigned dut, bool on) {
 
 void Fpga::AttachChip(unsigned dut, NandChip* chip) {
     m_chips[dut] = chip;
+    if (chip)
+        m_chip_mask |= 1u << dut;
+    else
+        m_chip_mask &= ~(1u << dut);
     UpdateChipEnables();
 }
 
@@ -143,16 +147,16 @@ uint32_t Fpga::ApplyStuck(uint32_t off, int width, uint32_t v) const {
 
 // ---------------------------------------------------------------- NAND bus
 
+// A chip is busy while the clock is before its busy end (the chips run on
+// the FPGA's clock, so this is the chip's own R/B line).
 void Fpga::PollBusy(unsigned mask) {
-    uint64_t now = m_clk.NowNs();
+    const uint64_t now = m_clk.NowNs();
     uint64_t latest = 0;
-    bool busy = false;
-    for (unsigned d = 0; d < 4; ++d) {
-        if (!(mask & (1u << d)) || !m_chips[d] || m_chips[d]->Ready()) continue;
-        busy = true;
-        latest = std::max(latest, m_chips[d]->BusyUntilNs());
+    for (unsigned m = mask & m_chip_mask; m; m &= m - 1) {
+        const uint64_t until = m_chips[LowestDut(m)]->BusyUntilNs();
+        if (now < until && until > latest) latest = until;
     }
-    if (busy) m_clk.AdvanceTo(std::min(now + kPollNs, latest));
+    if (latest) m_clk.AdvanceTo(std::min(now + kPollNs, latest));
 }
 
 uint16_t Fpga::Sample(unsigned d) {
@@ -166,31 +170,38 @@ void Fpga::GangWrite(uint16_t value) {
     BusCheck();
     ++m_gang_writes;
     m_clk.AdvanceNs(kCycleNs);
-    unsigned act = ActiveMask();
-    bool cle = CleLevel(), ale = AleLevel();
-    bool per_dut = (m_regs[7] & 0xFFFF) == 0xFFFF;
-    for (unsigned d = 0; d < 4; ++d) {
-        if (!(act & (1u << d)) || !m_chips[d]) continue;
-        uint8_t b = (uint8_t)(per_dut ? m_regs[d] : value);
-        m_chips[d]->WriteCycle(cle, ale, b);
+    const unsigned with_chip = ActiveMask() & m_chip_mask;
+    if (!with_chip) return;
+    const bool cle = CleLevel(), ale = AleLevel();
+    const bool per_dut = (m_regs[7] & 0xFFFF) == 0xFFFF;
+    for (unsigned m = with_chip; m; m &= m - 1) {
+        const unsigned d = LowestDut(m);
+        m_chips[d]->WriteCycle(cle, ale, (uint8_t)(per_dut ? m_regs[d] : value));
     }
 }
 
 uint16_t Fpga::GangRead() {
     BusCheck();
     ++m_gang_reads;
-    unsigned act = ActiveMask();
-    PollBusy(act);
+    const unsigned act = ActiveMask();
+    const unsigned with_chip = act & m_chip_mask;
+    if (with_chip) PollBusy(with_chip);
     m_clk.AdvanceNs(kCycleNs);
-    bool per_dut = (m_regs[26] & 0x08) != 0;
-    uint16_t cmp = ApplyStuck(kCmpValue, 2, m_cmp_value) & 0xFFFF;
-    uint16_t keep = (uint16_t)~m_cmp_mask;
+    // One RE strobe on every active socket; an empty socket reads 0xFFFF.
+    uint16_t v[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    for (unsigned a = with_chip; a; a &= a - 1) {
+        const unsigned d = LowestDut(a);
+        v[d] = (uint16_t)(0xFF00u | m_chips[d]->ReadCycle());
+    }
+    const bool per_dut = (m_regs[26] & 0x08) != 0;
+    const uint16_t cmp = m_stuck.empty() ? m_cmp_value : (uint16_t)(ApplyStuck(kCmpValue, 2, m_cmp_value) & 0xFFFF);
+    const uint16_t keep = (uint16_t)~m_cmp_mask;
     uint16_t m = 0;
-    for (unsigned d = 0; d < 4; ++d) {
-        if (!(act & (1u << d))) continue;
-        uint16_t v = Sample(d);
-        uint16_t exp = per_dut ? (uint16_t)m_regs[d] : cmp;
-        if ((v ^ exp) & keep) m |= (uint16_t)(1u << d);
+    for (unsigned a = act; a; a &= a - 1) {
+        const unsigned d = LowestDut(a);
+        m_regs[13 + d] = v[d];
+        const uint16_t exp = per_dut ? (uint16_t)m_regs[d] : cmp;
+        if ((v[d] ^ exp) & keep) m |= (uint16_t)(1u << d);
     }
     return m;
 }
@@ -216,7 +227,19 @@ uint16_t Fpga::SingleRead() {
 
 uint32_t Fpga::Read(uint32_t off, int width) {
     uint32_t v;
-    if (off >= kRamBase) {
+    if (off == kSmCtrl) {
+        // First: the sequencer's control register is what the processor polls.
+        if (SequencerBusy()) {
+            m_clk.AdvanceNs(kSeqPollNs);  // the processor's poll
+            SeqAdvanceWhenDue();
+        }
+        v = (m_seq[(kSmCtrl - kSeqBase) / 4] & ~0xFFu) | m_seq_status;
+        if (width == 2) v &= 0xFFFF;
+    } else if (off >= kSeqBase && off < kSeqEnd) {
+        if (off <= kSmBitErr) SeqAdvanceWhenDue();
+        v = m_seq[(off - kSeqBase) / 4];
+        if (width == 2) v &= 0xFFFF;
+    } else if (off >= kRamBase) {
         const uint8_t* p = &m_ram[off - kRamBase];
         v = width == 2 ? (uint32_t)((p[0] << 8) | p[1])
                        : ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
@@ -227,12 +250,6 @@ uint32_t Fpga::Read(uint32_t off, int width) {
     } else if (off >= kRegBase && off < kRegBase + 4 * kNumRegs) {
         if (off & 3) return 0;
         v = m_regs[(off - kRegBase) / 4];
-        if (width == 2) v &= 0xFFFF;
-    } else if (off >= kSeqBase && off < kSeqEnd) {
-        if (off == kSmCtrl && SequencerBusy()) m_clk.AdvanceNs(kSeqPollNs);  // the processor's poll
-        if (off <= kSmBitErr) SeqAdvance();
-        v = m_seq[(off - kSeqBase) / 4];
-        if (off == kSmCtrl) v = (v & ~0xFFu) | m_seq_status;
         if (width == 2) v &= 0xFFFF;
     } else if (off == kStreamBramAddr) {
         v = (m_stream_bram_addr & ~7u) | (m_ctrl->LoaderBusy() ? 1u : 0u);

@@ -75,6 +75,7 @@
 // and a start on an FPGA without a sequencer.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -132,6 +133,9 @@ public:
     static constexpr uint32_t kQsBramSize = 0x4800;
     static constexpr uint32_t kBitErrRecords = 255;
 
+    // A sequencer page whose data run past the end of the page RAM.
+    static constexpr const char* kErrPastPageRam = "fpga: sequencer transfer past the page RAM";
+
     static constexpr uint64_t kCycleNs = 25;
     static constexpr uint64_t kPollNs = 1000;
     static constexpr uint64_t kSeqPollNs = 100;
@@ -161,7 +165,8 @@ public:
     void SetSocketActive(unsigned dut, bool on);
     uint16_t ActiveMask() const { return (uint16_t)((m_regs[6] >> 12) & 0xF); }
 
-    // Chips in the sockets (null: empty socket).
+    // Chips in the sockets (null: empty socket). A chip runs on the device
+    // clock, as the FPGA does.
     void AttachChip(unsigned dut, NandChip* chip);
     NandChip* Chip(unsigned dut) const { return m_chips[dut]; }
 
@@ -192,7 +197,10 @@ public:
     bool HasBitErrTable() const { return Version() == 0xF116 || Version() == 0xF117; }
     bool SequencerBusy() const { return m_seq_phase != SeqPhase::Idle; }
     // The NAND bus is handed to the sequencer (a switch register is non-zero).
-    bool BusSwitchedAway() const;
+    bool BusSwitchedAway() const {
+        return m_seq[(kSmSwitch1 - kSeqBase) / 4] != 0 || m_seq[(kSmSwitch2 - kSeqBase) / 4] != 0 ||
+               m_seq[(kSmSwitch3 - kSeqBase) / 4] != 0;
+    }
     uint32_t SeqPrograms() const { return m_seq_programs; }
     uint32_t SeqCompares() const { return m_seq_compares; }
     // The sequencer never finishes a page (busy bit stays set until reset).
@@ -220,12 +228,25 @@ private:
     void SeqControlWrite(uint32_t v);
     void SeqStart(uint32_t start_bits);
     void SeqAdvance();
+    // SeqAdvance when the running page's wait is over (it does nothing before).
+    void SeqAdvanceWhenDue() {
+        if (m_seq_phase != SeqPhase::Idle && !m_seq_hang && m_clk.NowNs() >= std::min(m_seq_until, m_seq_deadline))
+            SeqAdvance();
+    }
+    static unsigned LowestDut(unsigned mask) { return (unsigned)__builtin_ctz(mask); }
     void SeqAddress(unsigned duts);
+    void SeqGatherBytes(uint32_t n);
+    void SeqProgramData(unsigned duts);
     void SeqCompareData(unsigned duts);
     void SeqWait(unsigned duts, uint64_t from_ns);
     uint32_t SeqDataOffset(uint32_t word) const;
+    uint32_t SeqDataWords(uint32_t len) const;
     void SeqCycle(unsigned duts, bool cle, bool ale, const uint8_t* per_dut);
-    void BusCheck();
+    // A processor cycle on the NAND bus: a fault while the bus is the sequencer's.
+    void BusCheck() {
+        if (m_seq_phase != SeqPhase::Idle || BusSwitchedAway()) BusCheckSequencer();
+    }
+    void BusCheckSequencer();
     uint32_t ApplyStuck(uint32_t offset, int width, uint32_t v) const;
     void UpdateChipEnables();
     void GangWrite(uint16_t value);
@@ -243,6 +264,7 @@ private:
     uint16_t m_scope = 0;
     uint16_t m_cmp_value = 0, m_cmp_mask = 0;
     std::array<NandChip*, 4> m_chips{};
+    unsigned m_chip_mask = 0;  // DUTs with a chip
     std::vector<uint8_t> m_ram;  // page RAMs and tables from B + 0x10000
     uint32_t m_cle_bit = 1u << (0xBD - 0xA0);
     uint32_t m_ale_bit = 1u << (0xBC - 0xA0);
@@ -264,6 +286,8 @@ private:
     bool m_seq_in_reset = false;
     uint64_t m_seq_reset_us = 0;
     uint32_t m_seq_programs = 0, m_seq_compares = 0;
+    std::vector<uint8_t> m_seq_low;                  // a program's page bytes, in bus order
+    std::array<std::vector<uint8_t>, 4> m_seq_read;  // a compare's page as each socket read it
     Controller* m_ctrl = nullptr;
     Clock& m_clk;
 };

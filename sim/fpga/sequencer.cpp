@@ -1,5 +1,6 @@
 // The FPGA's page sequencer and the controller's stream loader (see fpga.h).
 #include <algorithm>
+#include <cstring>
 
 #include "sim/fpga/fpga.h"
 #include "sim/nand/nand_chip.h"
@@ -16,11 +17,7 @@ constexpr uint32_t kCountInterleaved = 0x20;
 constexpr uint32_t kStartSecondHalf = 0x20000000;
 constexpr uint32_t kLoaderErrors = 0x3800;
 
-unsigned Bits(uint32_t v) {
-    unsigned n = 0;
-    for (; v; v &= v - 1) ++n;
-    return n;
-}
+unsigned Bits(uint32_t v) { return (unsigned)__builtin_popcount(v); }
 
 }  // namespace
 
@@ -29,12 +26,7 @@ bool Fpga::HasSequencer() const {
     return v == 0xF110 || v == 0xF111 || v == 0xF116 || v == 0xF112 || v == 0xF117;
 }
 
-bool Fpga::BusSwitchedAway() const {
-    return m_seq[(kSmSwitch1 - kSeqBase) / 4] != 0 || m_seq[(kSmSwitch2 - kSeqBase) / 4] != 0 ||
-           m_seq[(kSmSwitch3 - kSeqBase) / 4] != 0;
-}
-
-void Fpga::BusCheck() {
+void Fpga::BusCheckSequencer() {
     if (BusSwitchedAway()) throw SimFault("fpga: processor access to the NAND bus while it is handed to the sequencer");
     if (m_seq_phase != SeqPhase::Idle) {
         SeqAdvance();
@@ -67,8 +59,16 @@ uint32_t Fpga::SeqDataOffset(uint32_t word) const {
     if (FluxStride()) return kQsBram + (m_seq_ofs + word * m_seq_word_bytes) % kQsBramSize;
     const uint32_t base = !m_seq_slot1 ? kBram : (Revision() >= 4 ? kBram3 : kBram + 0x1000);
     const uint32_t a = base + word * m_seq_word_bytes;
-    if (a + m_seq_word_bytes > kSize) throw SimFault("fpga: sequencer transfer past the page RAM");
+    if (a + m_seq_word_bytes > kSize) throw SimFault(kErrPastPageRam);
     return a;
+}
+
+// Words of a page of `len` words that lie in the page RAM (SeqDataOffset of
+// the first word past them fails).
+uint32_t Fpga::SeqDataWords(uint32_t len) const {
+    if (FluxStride()) return len;
+    const uint32_t base = !m_seq_slot1 ? kBram : (Revision() >= 4 ? kBram3 : kBram + 0x1000);
+    return std::min(len, (kSize - base) / m_seq_word_bytes);
 }
 
 void Fpga::SeqCycle(unsigned duts, bool cle, bool ale, const uint8_t* per_dut) {
@@ -120,12 +120,7 @@ void Fpga::SeqStart(uint32_t starts) {
         m_seq_interleaved = (count & kCountInterleaved) != 0;
         SeqCycle(duts, true, false, c80);
         SeqAddress(duts);
-        for (uint32_t i = 0; i < m_seq_len; ++i) {
-            const uint32_t a = SeqDataOffset(i);
-            const uint8_t v = m_seq_word_bytes == 1 ? RamByte(a) : RamByte(a + 1);
-            const uint8_t b[4] = {v, v, v, v};
-            SeqCycle(duts, false, false, b);
-        }
+        SeqProgramData(duts);
         SeqCycle(duts, true, false, c10);
         SeqWait(duts, m_clk.NowNs());
         m_seq_phase = SeqPhase::ProgBusy;
@@ -176,29 +171,129 @@ void Fpga::SeqAdvance() {
     }
 }
 
+// True when every chip of `chips` is ready, array ready included, at the
+// clock time `t`. A chip that is settled when a page's first data cycle comes
+// answers every cycle of that page as it would at the cycle's own time: data
+// cycles start nothing that makes a chip busy, and a ready chip stays ready.
+// The page loops then go chip by chip instead of cycle by cycle.
+static bool Settled(NandChip* const* chips, unsigned n, uint64_t t) {
+    for (unsigned k = 0; k < n; ++k)
+        if (chips[k] && (chips[k]->BusyUntilNs() > t || chips[k]->ArrayBusyUntilNs() > t)) return false;
+    return true;
+}
+
+// The low bytes of the page's first n bus words, in bus order.
+void Fpga::SeqGatherBytes(uint32_t n) {
+    const uint32_t wb = m_seq_word_bytes;
+    const uint8_t* ram = m_ram.data() - kRamBase;
+    const bool flux = FluxStride();
+    if (m_seq_low.size() < n) m_seq_low.resize(n);
+    uint32_t a = n ? SeqDataOffset(0) : 0;  // the offset of word i follows from it
+    for (uint32_t i = 0; i < n; ++i) {
+        m_seq_low[i] = ram[wb == 1 ? a : a + 1];
+        a += wb;
+        if (flux && a >= kQsBram + kQsBramSize) a -= kQsBramSize;
+    }
+}
+
+// The page data of a program: one data cycle per bus word, the word's low
+// byte on every socket of `duts` (an 8-bit chip takes bits 0..7).
+void Fpga::SeqProgramData(unsigned duts) {
+    NandChip* chips[4];
+    unsigned nchips = 0;
+    for (unsigned d = 0; d < 4; ++d)
+        if ((duts & (1u << d)) && m_chips[d]) chips[nchips++] = m_chips[d];
+    const uint32_t n = SeqDataWords(m_seq_len);
+    SeqGatherBytes(n);
+    const uint8_t* data = m_seq_low.data();
+    if (n && Settled(chips, nchips, m_clk.NowNs() + kCycleNs)) {
+        m_clk.AdvanceNs(kCycleNs);
+        for (unsigned k = 0; k < nchips; ++k) {
+            NandChip* c = chips[k];
+            for (uint32_t i = 0; i < n; ++i) c->WriteCycle(false, false, data[i]);
+        }
+        m_clk.AdvanceNs(kCycleNs * (n - 1));
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            m_clk.AdvanceNs(kCycleNs);
+            for (unsigned k = 0; k < nchips; ++k) chips[k]->WriteCycle(false, false, data[i]);
+        }
+    }
+    if (n < m_seq_len) throw SimFault(kErrPastPageRam);
+}
+
 void Fpga::SeqCompareData(unsigned duts) {
     const bool table = HasBitErrTable();
     const uint32_t data_mask = m_seq[(kSmSwitch1 - kSeqBase) / 4] & 0xFFFF;
     const uint16_t keep = (uint16_t)(~m_cmp_mask & data_mask);
+    // The sockets sampled, in DUT order (a socket with no chip reads 0xFFFF).
+    unsigned dut[4];
+    NandChip* chip[4];
+    unsigned lanes = 0;
+    for (unsigned d = 0; d < 4; ++d)
+        if (duts & (1u << d)) {
+            dut[lanes] = d;
+            chip[lanes++] = m_chips[d];
+        }
+    const uint32_t wb = m_seq_word_bytes;
+    const uint32_t n = SeqDataWords(m_seq_len);
+    for (unsigned k = 0; k < lanes; ++k)
+        if (m_seq_read[k].size() < n) m_seq_read[k].resize(n);
+
+    // Read the page: bits 8..15 of every word read 1 (8-bit chips).
+    if (n && Settled(chip, lanes, m_clk.NowNs() + kCycleNs)) {
+        m_clk.AdvanceNs(kCycleNs);
+        for (unsigned k = 0; k < lanes; ++k) {
+            uint8_t* out = m_seq_read[k].data();
+            if (NandChip* c = chip[k])
+                for (uint32_t i = 0; i < n; ++i) out[i] = c->ReadCycle();
+            else
+                std::fill(out, out + n, (uint8_t)0xFF);
+        }
+        m_clk.AdvanceNs(kCycleNs * (n - 1));
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            m_clk.AdvanceNs(kCycleNs);
+            for (unsigned k = 0; k < lanes; ++k) m_seq_read[k][i] = chip[k] ? chip[k]->ReadCycle() : (uint8_t)0xFF;
+        }
+    }
+    // The read-back registers hold each socket's last word.
+    if (n)
+        for (unsigned k = 0; k < lanes; ++k) m_regs[13 + dut[k]] = 0xFF00u | m_seq_read[k][n - 1];
+
+    // Compare with the page RAM, word by word: a record written to the table
+    // is page RAM that a later word may read.
     uint32_t counts[4] = {0, 0, 0, 0};
     uint32_t fail = 0;
     uint32_t records = 0;
-    for (uint32_t i = 0; i < m_seq_len; ++i) {
-        const uint32_t a = SeqDataOffset(i);
-        const uint16_t exp = m_seq_word_bytes == 1 ? RamByte(a) : (uint16_t)((RamByte(a) << 8) | RamByte(a + 1));
-        m_clk.AdvanceNs(kCycleNs);
-        uint32_t rec = 0;
-        for (unsigned d = 0; d < 4; ++d) {
-            if (!(duts & (1u << d))) continue;
-            const uint16_t v = Sample(d);
-            const unsigned n = Bits((uint16_t)((v ^ exp) & keep));
-            if (n == 0) continue;
-            fail |= 1u << d;
-            counts[d] += n;
-            rec |= (uint32_t)std::min(n, 15u) << (4 * d);
+    const uint8_t* ram = m_ram.data() - kRamBase;
+    const bool flux = FluxStride();
+    const uint32_t first = n ? SeqDataOffset(0) : 0;  // the offset of word i follows from it
+    // Every socket read the page RAM's bytes, and bits 8..15 are not
+    // compared: no word differs.
+    bool same = n == 0 || (wb == 1 && !flux && (keep & 0xFF00) == 0);
+    for (unsigned k = 0; n && same && k < lanes; ++k) same = std::memcmp(m_seq_read[k].data(), ram + first, n) == 0;
+    if (!same) {
+        uint32_t a = first;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint16_t exp = wb == 1 ? ram[a] : (uint16_t)((ram[a] << 8) | ram[a + 1]);
+            uint32_t rec = 0;
+            for (unsigned k = 0; k < lanes; ++k) {
+                const uint16_t v = (uint16_t)(0xFF00u | m_seq_read[k][i]);
+                const uint16_t diff = (uint16_t)((v ^ exp) & keep);
+                if (diff == 0) continue;
+                const unsigned bits = Bits(diff);
+                const unsigned d = dut[k];
+                fail |= 1u << d;
+                counts[d] += bits;
+                rec |= (uint32_t)std::min(bits, 15u) << (4 * d);
+            }
+            if (rec && table && records < kBitErrRecords) SetRamWord(kBitErrTable + 4 * records++, i << 16 | rec);
+            a += wb;
+            if (flux && a >= kQsBram + kQsBramSize) a -= kQsBramSize;
         }
-        if (rec && table && records < kBitErrRecords) SetRamWord(kBitErrTable + 4 * records++, i << 16 | rec);
     }
+    if (n < m_seq_len) throw SimFault(kErrPastPageRam);
     uint32_t reg = 0;
     for (unsigned d = 0; d < 4; ++d)
         reg |= table ? std::min(counts[d], 255u) << (8 * d) : std::min(counts[d], 15u) << (4 * d);

@@ -260,6 +260,62 @@ TEST_F(SequencerTest, BusyWaitRegisterDelaysTheEnd) {
     EXPECT_GE(sim::DeviceClock().NowNs() - t0, 400000u);
 }
 
+TEST_F(SequencerTest, StatusOutputIsSampledAtEachWordsOwnTime) {
+    // DUTs 1..3 hold the expected page; DUT 0 is inside a cache program, so it
+    // refuses the compare's read and keeps giving its status: 0xC0 while its
+    // array is busy, 0xE0 (array ready) from the word whose read comes after
+    // the array got ready.
+    const std::vector<uint8_t> c0(kPage, 0xC0);
+    for (unsigned dut = 1; dut < 4; ++dut) prog->chip(dut)->LoadPageRaw(3, 0, c0.data());
+    sim::NandChip& c = *prog->chip(0);
+    c.WriteCycle(true, false, 0x80);
+    for (uint8_t a : {0, 0, 64 * 5, 0, 0}) c.WriteCycle(false, true, a);
+    c.WriteCycle(true, false, 0x15);
+    c.WriteCycle(true, false, 0x70);
+    const uint64_t array_ready = c.ArrayBusyUntilNs();
+    // About 60 words before the end of the page: the others' page read (25 us),
+    // then 2,112 words of 25 ns.
+    sim::DeviceClock().AdvanceTo(array_ready - 25000 - 2050 * Fpga::kCycleNs);
+    Slot(0, 64 * 3);
+    Ram(Fpga::kBram, c0);
+    Setup();
+    Go(0x200);
+    Wait();
+    EXPECT_EQ(RegRead32(At(Fpga::kSmCompQ)), 0x1u);
+    const uint32_t errors = RegRead32(At(Fpga::kSmBitErr)) & 0xFF;
+    ASSERT_GT(errors, 0u);
+    ASSERT_LT(errors, 255u);
+    // One record per word from the first one read after the array got ready.
+    const uint32_t first = kPage - errors;
+    for (uint32_t j = 0; j < errors; ++j)
+        EXPECT_EQ(f().RamWord(Fpga::kBitErrTable + 4 * j), ((first + j) << 16) | 0x1u) << j;
+    EXPECT_EQ(f().RamWord(Fpga::kBitErrTable + 4 * errors), 0u);
+    EXPECT_EQ(f().ReadBack(0), 0xFFE0u);
+}
+
+TEST_F(SequencerTest, PageRunningPastThePageRamIsAFault) {
+    // 16-bit words from the second page RAM: 0xC000 bytes up to the end of
+    // the FPGA's RAM, so only 0x6000 of the 0xFFFF words exist.
+    const uint32_t words = (Fpga::kSize - Fpga::kBram3) / 2;
+    Slot(1, 64);
+    Setup(0x415, 0x20000000u | 0xFFFF);
+    const uint64_t t0 = sim::DeviceClock().NowNs();
+    try {
+        Go(0x100);
+        ADD_FAILURE() << "no fault";
+    } catch (const sim::SimFault& e) {
+        EXPECT_STREQ(e.what(), Fpga::kErrPastPageRam);
+    }
+    // 80h, five address cycles and the words that exist went out.
+    EXPECT_EQ(sim::DeviceClock().NowNs() - t0, (1 + 5 + words) * Fpga::kCycleNs);
+
+    Make();
+    Slot(1, 64);
+    Setup(0x415, 0x20000000u | 0xFFFF);
+    Go(0x200);
+    EXPECT_THROW(Wait(), sim::SimFault);
+}
+
 // ------------------------------------------------------------ stream loader
 
 class StreamTest : public SequencerTest {
