@@ -408,16 +408,8 @@ int StdNand::Initialize() {
     m_uSdelayBusyPoll = n == 0 ? 0 : 50u * ((1u << n) - 1u);
     dbgprintf(kBusyPollDelay, (int)m_uSdelayBusyPoll);
 
-    // 7. Sequencer set-up.
-    if (m_nandapi_p->SpeedUpInstalled()) {
-        NAND_API_PARMS parms;
-        InitAPIParams(&parms);
-        m_nandapi_p->SetFPGADefaults();
-        m_nandapi_p->SM_InitNandParameters(&parms);
-    }
-
-    // 8. Pins.
-    m_nandapi_p->InitPins(m_pinCE, m_pinWE, m_pinRE, m_pinALE, m_pinCLE);
+    // 7. Sequencer set-up. 8. Pins.
+    SequencerPinsInit();
 
     // 9. Registry listing.
     BadBlockMgr::GetAllBBSchemes();

@@ -230,10 +230,14 @@ public:
 
     // ---- program, verify and erase unit helpers ----
     // (stdnand_program.cpp, stdnand_verify.cpp, stdnand_erase.cpp)
-    // Sockets that take a page: CheckDutlife's answer without the sockets
-    // whose block is unmapped (`unmapped`, a DUT mask); 0xF = every active
-    // socket, 0 = none, else the DUT mask.
-    u8 PageLiveMask(BadBlockMgr::DATA_MODE_E mode, u8** data, u8 unmapped);
+    // Sockets that take page p of block b: the scheme's data for it (mode,
+    // data, asked with the window info), then CheckDutlife's answer without
+    // the sockets whose block is unmapped (`unmapped`, a DUT mask); 0xF =
+    // every active socket, 0 = none, else the DUT mask.
+    u8 PageLiveMask(ImagePageInfo& info, u32 b, u32 p, u8 unmapped, BadBlockMgr::DATA_MODE_E& mode, u8** data);
+    // A live mask (0xF = every active socket, 0 = none, else the DUT mask)
+    // without the sockets in `unmapped`, in the same terms.
+    u8 LiveWithoutUnmapped(u8 live, u8 unmapped);
     // Image position in bytes and size in bus words of image sector s, from
     // DEVSECTORS or the sector groups; false (0, 0) when there is none.
     bool SectorPosGet(u32 sector, u64* pos, u32* size);
@@ -313,6 +317,9 @@ protected:
     void SocketListAppend(char* text, size_t cap, u8 dut_mask) const;
     // Error 32 when the host calls a device operation before Initialize.
     void RequireInitialized(u16 line) const;
+    // The sequencer's defaults and NAND parameters (when it is installed),
+    // then the bus pins.
+    void SequencerPinsInit();
     // Chip enable and the read-ID command with its address cycle, given twice
     // (the compare value set to maker between) when the device wants
     // commands repeated; the caller sets the compare registers after it.

@@ -213,13 +213,8 @@ int StdNand::BlankBlockSetup(u32 b, ImagePageInfo* window, u8* live, u32* ablock
     }
     u32 phys[4] = {b, b, b, b}, dieblocks[4];
     BlockNumTranslate(b, phys, dieblocks, dies);
-    const u8 unmapped = UnmappedDutMask(dieblocks);
-    if (unmapped != 0) {
-        const u8 active = (u8)(ActiveDUTMaskGet() & 0xF);
-        const u8 m = (u8)((*live == 0xF ? active : *live) & active & ~unmapped);
-        if (m == 0) return -1;
-        *live = m == active ? 0xF : m;
-    }
+    *live = LiveWithoutUnmapped(*live, UnmappedDutMask(dieblocks));
+    if (*live == 0) return -1;
     if (*live != 0xF && !SetDutsState(*live)) {
         SetDutsState(0xFF);
         return -1;

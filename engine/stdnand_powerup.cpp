@@ -39,6 +39,16 @@ void StdNand::InitAPIParams(NAND_API_PARMS* parms) {
     parms->uSdelayBusyPoll = m_uSdelayBusyPoll;
 }
 
+void StdNand::SequencerPinsInit() {
+    if (m_nandapi_p->SpeedUpInstalled()) {
+        NAND_API_PARMS parms;
+        InitAPIParams(&parms);
+        m_nandapi_p->SetFPGADefaults();
+        m_nandapi_p->SM_InitNandParameters(&parms);
+    }
+    m_nandapi_p->InitPins(m_pinCE, m_pinWE, m_pinRE, m_pinALE, m_pinCLE);
+}
+
 void StdNand::SocketListAppend(char* text, size_t cap, u8 mask) const {
     size_t len = std::strlen(text);
     for (int d = 3; d >= 0; --d)
@@ -80,13 +90,7 @@ int StdNand::SetUpPrePowerUp() {
     for (auto& a : m_DutErrBitsLeft) a = 0xFFFFFFFFu;
     std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
     std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
-    if (m_nandapi_p->SpeedUpInstalled()) {
-        NAND_API_PARMS parms;
-        InitAPIParams(&parms);
-        m_nandapi_p->SetFPGADefaults();
-        m_nandapi_p->SM_InitNandParameters(&parms);
-    }
-    m_nandapi_p->InitPins(m_pinCE, m_pinWE, m_pinRE, m_pinALE, m_pinCLE);
+    SequencerPinsInit();
     if (host->PinAvailable(m_pinSE)) host->PinLevelSet(m_pinSE, 0, 0, 0);
     host->PinLevelSet(kPinWP, 0, 0, 0);
     if (DrivesB3(m_devparms_p->adapter)) host->PinLevelSet(kPinAdapter, 0, 0, 0);

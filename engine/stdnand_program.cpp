@@ -140,8 +140,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, u32 b, u32* dieblocks) {
         const u32 n = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
         BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
         u8* data[4] = {nullptr, nullptr, nullptr, nullptr};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-        const u8 live = PageLiveMask(mode, data, unmapped);
+        const u8 live = PageLiveMask(info, b, p, unmapped, mode, data);
         if (live == 0) continue;
         if (m_bCheckBBMarkInData && !m_bImageMarkCheckDone) ImageMarkPageCheck(b, p, n, data, mode);
         // The page written before: its status (it took every socket).
@@ -258,8 +257,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 b, u32* dieblocks) {
         const u32 n = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
         BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
         u8* data[4] = {nullptr, nullptr, nullptr, nullptr};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-        const u8 live = PageLiveMask(mode, data, unmapped);
+        const u8 live = PageLiveMask(info, b, p, unmapped, mode, data);
         if (live == 0) {
             compared = false;
             continue;
@@ -415,8 +413,12 @@ u8 StdNand::CheckDutlife(BadBlockMgr::DATA_MODE_E mode, u8** data) {
     return m == active ? 0xFF : m;
 }
 
-u8 StdNand::PageLiveMask(BadBlockMgr::DATA_MODE_E mode, u8** data, u8 unmapped) {
-    const u8 live = (u8)(CheckDutlife(mode, data) & 0xF);
+u8 StdNand::PageLiveMask(ImagePageInfo& info, u32 b, u32 p, u8 unmapped, BadBlockMgr::DATA_MODE_E& mode, u8** data) {
+    m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
+    return LiveWithoutUnmapped((u8)(CheckDutlife(mode, data) & 0xF), unmapped);
+}
+
+u8 StdNand::LiveWithoutUnmapped(u8 live, u8 unmapped) {
     if (live == 0 || (unmapped & 0xF) == 0) return live;
     const u8 active = (u8)(ActiveDUTMaskGet() & 0xF);
     const u8 m = (u8)((live == 0xF ? active : live) & active & ~unmapped);

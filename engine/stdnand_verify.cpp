@@ -185,8 +185,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, u32 b, u32* dieblocks) {
         const u32 words = ecc ? (n > m_SpareWords ? n - m_SpareWords : 0) : n;
         BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
         u8* data[4] = {nullptr, nullptr, nullptr, nullptr};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-        const u8 live = PageLiveMask(mode, data, unmapped);
+        const u8 live = PageLiveMask(info, b, p, unmapped, mode, data);
         if (live == 0) continue;
         if (live != 0xF && !SetDutsState(live)) {
             SetDutsState(0xFF);
@@ -379,8 +378,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, u32 b, u32* dieblocks) {
         const u32 words = ecc ? (n > m_SpareWords ? n - m_SpareWords : 0) : n;
         BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
         u8* data[4] = {nullptr, nullptr, nullptr, nullptr};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, info);
-        const u8 live = PageLiveMask(mode, data, unmapped);
+        const u8 live = PageLiveMask(info, b, p, unmapped, mode, data);
         if (live == 0) continue;
         const bool common = mode == BadBlockMgr::DATA_MODE_COMMON;
         // As in programming: pipelined compares take every socket.
