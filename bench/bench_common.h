@@ -109,6 +109,29 @@ inline u64 Sum(sim::NandChip* c, u32 blocks, u32 sim::NandChip::BlockCounters::*
     return n;
 }
 
+// Whether a host call did not come back clean; a line when it did not.
+inline bool Raised(const sim::CallResult& r) {
+    if (r.ok()) return false;
+    std::printf("bench failed: %s%s\n", r.error.message.c_str(), r.fault.c_str());
+    return true;
+}
+
+// Program of the window (host operation 3) into r: 0 done, 1 failed (with a
+// line naming the bench), -1 the sequencer of an accelerated FPGA (any but
+// 0x0010) did not take it (with the engine's not-ready line; the module has
+// ended).
+inline int Program(sim::Programmer& prog, StdNand* nand, ImagePageInfo& w, const char* bench, const char* engine,
+                   u16 fpga_version, sim::CallResult& r) {
+    prog.host().SetCurrentOp(3);
+    r = prog.Call("Program", [&] { return nand->Program(w); });
+    if (!r.ok() && fpga_version != 0x0010) {
+        NotReady(engine, r);
+        prog.Destroy();
+        return -1;
+    }
+    return Failed(r, bench) ? 1 : 0;
+}
+
 // PowerDown, then the module's end.
 inline void Finish(sim::Programmer& prog, TWAlgorithm* alg) {
     prog.Call("PowerDown", [&] { return alg->PowerDown(); });

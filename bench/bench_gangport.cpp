@@ -56,10 +56,7 @@ int main() {
         api->DeleteObj();
         return 0;
     });
-    if (!r.ok()) {
-        std::printf("bench failed: %s%s\n", r.error.message.c_str(), r.fault.c_str());
-        return 1;
-    }
+    if (bench::Raised(r)) return 1;
     // The bytes really are in the chips.
     std::vector<unsigned char> got(kPage);
     for (unsigned d = 0; d < 4; ++d) {

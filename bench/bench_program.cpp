@@ -30,14 +30,9 @@ int Run(const Engine& e) {
     StdNand* nand = bench::HandOver(prog, kBench, alg);
     if (nand == nullptr || !bench::PowerUp(prog, alg, kBench)) return 1;
     ImagePageInfo w = bench::Window(prog.host().Image(), kBlocks);
-    prog.host().SetCurrentOp(3);
-    auto r = prog.Call("Program", [&] { return nand->Program(w); });
-    if (!r.ok() && e.fpga_version != 0x0010) {
-        bench::NotReady(e.name, r);
-        prog.Destroy();
-        return 0;
-    }
-    if (bench::Failed(r, kBench)) return 1;
+    sim::CallResult r;
+    const int done = bench::Program(prog, nand, w, kBench, e.name, e.fpga_version, r);
+    if (done != 0) return done > 0 ? 1 : 0;
     const u64 pages = bench::Sum(prog.chip(0), kBlocks + 2, &sim::NandChip::BlockCounters::programs);
     const double per_page = (double)r.device_time_us / (double)pages;
     const double limit = kPageBytes * kByteNs / 1000.0 + kProgUs;

@@ -44,14 +44,9 @@ int Run(const Engine& e, bool erase) {
                     per_block / kEraseUs, r.host_time_ms);
     } else {
         ImagePageInfo w = bench::Window(image, kBlocks);
-        prog.host().SetCurrentOp(3);
-        auto p = prog.Call("Program", [&] { return nand->Program(w); });
-        if (!p.ok() && e.fpga_version != 0x0010) {
-            bench::NotReady(e.name, p);
-            prog.Destroy();
-            return 0;
-        }
-        if (bench::Failed(p, kBench)) return 1;
+        sim::CallResult p;
+        const int done = bench::Program(prog, nand, w, kBench, e.name, e.fpga_version, p);
+        if (done != 0) return done > 0 ? 1 : 0;
         const u64 before = bench::Sum(prog.chip(0), dev_blocks, &sim::NandChip::BlockCounters::reads);
         prog.host().SetCurrentOp(13);
         auto r = prog.Call("Verify", [&] { return nand->Verify(w); });
