@@ -27,6 +27,13 @@ namespace {
 const u32 kOpVerify = 13;
 const u32 kOpVerifyAfterProgram = 10;
 
+// Bus words of a page of n that are compared: with the chip's own ECC on,
+// all but the last spare_words (none when the page has no more).
+u32 ComparedWords(u32 n, bool ecc, u32 spare_words) {
+    if (!ecc) return n;
+    return n > spare_words ? n - spare_words : 0;
+}
+
 u32 CurrentOp(FlashProgAPI* api) {
     const u32* op = api->CurrentOpGet();
     return op != nullptr ? *op : 0;
@@ -182,7 +189,7 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& info, u32 b, u32* dieblocks) {
     int r = 0;
     for (u32 p = 0; p < m_PagesPerBlock && r == 0; ++p) {
         const u32 n = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-        const u32 words = ecc ? (n > m_SpareWords ? n - m_SpareWords : 0) : n;
+        const u32 words = ComparedWords(n, ecc, m_SpareWords);
         BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
         u8* data[4] = {nullptr, nullptr, nullptr, nullptr};
         const u8 live = PageLiveMask(info, b, p, unmapped, mode, data);
@@ -375,7 +382,7 @@ int StdNand::VerifyBlock_SM(ImagePageInfo& info, u32 b, u32* dieblocks) {
     int r = 0;
     for (u32 p = 0; p < pages && r == 0; ++p) {
         const u32 n = m_bb_mgr_p->NumWordsProgPerPageGet(b, p);
-        const u32 words = ecc ? (n > m_SpareWords ? n - m_SpareWords : 0) : n;
+        const u32 words = ComparedWords(n, ecc, m_SpareWords);
         BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
         u8* data[4] = {nullptr, nullptr, nullptr, nullptr};
         const u8 live = PageLiveMask(info, b, p, unmapped, mode, data);
