@@ -302,4 +302,64 @@ TEST_P(FaultStop, TheCallThatSawTheFaultAnswersAFailure) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultStop, testing::ValuesIn(StopCases()), CaseName);
 
+// A block that survives one erase: the first job passes, the next job on the
+// same chips fails the socket at that block's erase.
+TEST(FaultJobs, WearOutShowsInTheJobAfterItsLastErase) {
+    const Reference& ref = ReferenceOf(kSequencer, SkipScheme());
+    ASSERT_EQ(ref.trouble, "");
+    Job job = BaseJob(kSequencer, SkipScheme());
+    FaultSpec f = Fault(FaultKind::WearOut, -1);
+    f.block = ref.fault_block;
+    f.erases = 1;
+    job.faults[kFaultDut].push_back(f);
+    Rig rig(job);
+    const Outcome first = rig.Run();
+    EXPECT_EQ(first.stopped, "") << first.Describe();
+    EXPECT_TRUE(first.reports.empty()) << first.Describe();
+    EXPECT_EQ(FirstDifference(ref.chips[kFaultDut], rig.Chip(kFaultDut)), "");
+
+    const Outcome next = rig.RunNext(BaseJob(kSequencer, SkipScheme()));
+    SCOPED_TRACE(next.Describe());
+    ASSERT_FALSE(next.reports.empty());
+    EXPECT_EQ(next.reports[0].op, 2u);
+    EXPECT_EQ(next.reports[0].address, ref.fault_block << 12);
+    for (const sim::FailReport& r : next.reports) EXPECT_EQ(r.dut_mask, 1u << kFaultDut);
+    for (unsigned d = 0; d < 4; ++d) {
+        if (d != kFaultDut) EXPECT_EQ(FirstDifference(ref.chips[d], rig.Chip(d)), "") << "DUT " << d;
+    }
+    EXPECT_EQ(rig.chip(kFaultDut).Counters(ref.fault_block).erases, 2u);
+    EXPECT_EQ(next.live_buffers, 0u);
+}
+
+// Three faulty sockets in one job, two of them failing at the same page:
+// each is reported with its own address, the fourth chip is exact.
+TEST(FaultJobs, SeveralFaultySocketsEachFailAlone) {
+    for (const Engine* e : kEngines) {
+        SCOPED_TRACE(e->name);
+        const Reference& ref = ReferenceOf(*e, MonahansScheme());
+        ASSERT_EQ(ref.trouble, "");
+        Job job = BaseJob(*e, MonahansScheme());
+        FaultSpec pf = Fault(FaultKind::ProgramFail, 5);
+        pf.block = PhysicalOf(ref.chips[0], 3, 5);
+        job.faults[0].push_back(pf);
+        for (unsigned d : {1u, 2u}) {
+            FaultSpec ns = Fault(FaultKind::ProgramNoStick);
+            ns.block = PhysicalOf(ref.chips[d], kLogical, kFaultPage);
+            job.faults[d].push_back(ns);
+        }
+        Rig rig(job);
+        const Outcome o = rig.Run();
+        SCOPED_TRACE(o.Describe());
+        ASSERT_EQ(o.reports.size(), 2u);
+        EXPECT_EQ(o.reports[0].op, 3u);
+        EXPECT_EQ(o.reports[0].dut_mask, 0x1u);
+        EXPECT_EQ(o.reports[0].address, 3u << 12 | 5u);
+        EXPECT_EQ(o.reports[1].op, 5u);
+        EXPECT_EQ(o.reports[1].dut_mask, 0x6u);
+        EXPECT_EQ(o.reports[1].address, kLogical << 12 | kFaultPage);
+        EXPECT_EQ(FirstDifference(ref.chips[3], rig.Chip(3)), "");
+        EXPECT_EQ(o.live_buffers, 0u);
+    }
+}
+
 }  // namespace
