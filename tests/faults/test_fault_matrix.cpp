@@ -325,7 +325,8 @@ TEST(FaultJobs, WearOutShowsInTheJobAfterItsLastErase) {
     EXPECT_EQ(next.reports[0].address, ref.fault_block << 12);
     for (const sim::FailReport& r : next.reports) EXPECT_EQ(r.dut_mask, 1u << kFaultDut);
     for (unsigned d = 0; d < 4; ++d) {
-        if (d != kFaultDut) EXPECT_EQ(FirstDifference(ref.chips[d], rig.Chip(d)), "") << "DUT " << d;
+        if (d == kFaultDut) continue;
+        EXPECT_EQ(FirstDifference(ref.chips[d], rig.Chip(d)), "") << "DUT " << d;
     }
     EXPECT_EQ(rig.chip(kFaultDut).Counters(ref.fault_block).erases, 2u);
     EXPECT_EQ(next.live_buffers, 0u);
