@@ -395,6 +395,7 @@ protected:
     u8 m_bResetBeforeRead{};
     u8 m_bForceOTPBlankCheck{};
     u8 m_bReadSincePowerUp{};
+    u8 m_bPowerUpScanDone{};  // the power-up scan filled the primary table
     u8 m_bImageMarkCheckDone{};
     u8* m_PrimaryBadBlockInfo_p{};    // power-up scan: bit d = bad on DUT d
     u8* m_SecondaryBadBlockInfo_p{};  // power-down scan

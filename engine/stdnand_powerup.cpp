@@ -88,6 +88,7 @@ int StdNand::SetUpPrePowerUp() {
     m_FirstOpFlags = 0xFF;
     m_ChipECCState = 0xF0;
     for (auto& a : m_DutErrBitsLeft) a = 0xFFFFFFFFu;
+    m_bPowerUpScanDone = 0;
     std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
     std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
     SequencerPinsInit();
@@ -135,6 +136,7 @@ int StdNand::SetUpPostPowerUp() {
     if (ResetDevice() != 0) Raise(553, __LINE__, kErrResetDie);
     if (!m_bSafetyIDCheckOff) IDCheckLoop(256);  // failing sockets have been reported
     if (BadBlockMemUpdate(m_PrimaryBadBlockInfo_p) != 0) Raise(553, __LINE__, kErrBadBlockMemUpdate);
+    m_bPowerUpScanDone = 1;
 
     const int r = m_bb_mgr_p->GetBlocksToMarkBad(m_BlocksToMarkCount, m_BlocksToMarkList, m_PageBuf_p, &m_MarkPage);
     m_BlocksToMarkResult = r;
@@ -285,7 +287,12 @@ int StdNand::PowerDown() {
                                  m_PageBytes};
         SwitchToDie(0);
         ResetDevice();
-        if (m_bCheckBBMarkInData && !host->AbortRequested() && BadBlockMemUpdate(m_SecondaryBadBlockInfo_p) == 0) {
+        // Without a finished power-up scan there is nothing to compare with:
+        // an all-zero table would fail every healthy socket with a bad block.
+        const bool scanned = m_bPowerUpScanDone != 0;
+        m_bPowerUpScanDone = 0;
+        if (scanned && m_bCheckBBMarkInData && !host->AbortRequested() &&
+            BadBlockMemUpdate(m_SecondaryBadBlockInfo_p) == 0) {
             if (m_BlocksToMarkResult == 1 || (m_BlocksToMarkResult != 2 && m_bReadSincePowerUp))
                 AddNewBadBlocksToTable(m_SecondaryBadBlockInfo_p);
             m_bReadSincePowerUp = 0;

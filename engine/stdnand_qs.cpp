@@ -208,7 +208,9 @@ int StdNand::QsRun::Go() {
     }
     // A program here is a plain program: the sequencer does not compare it.
     api->SM_SetInterleavedVerify(false);
-    int r = (reset != 0 || aborted) ? 6 : 0;
+    // An abort asked for here is an abort (1), like on the other engines; only
+    // a failed reset is a device failure (6).
+    int r = reset != 0 ? 6 : (aborted ? 1 : 0);
 
     for (u32 b = info.first_block; r == 0 && b < end; ++b) {
         if (host->AbortRequested()) {

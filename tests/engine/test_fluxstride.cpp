@@ -526,13 +526,14 @@ TEST_F(FluxStride, FirstPassAbortStreamsTheRestOfTheRange) {
     ExpectStreamIdle();
 }
 
-TEST_F(FluxStride, AbortOrFailedResetAtTheStartIs6) {
+// An abort at the engine's first poll is an abort, as on the other engines.
+TEST_F(FluxStride, AbortAtTheStartIs1) {
     Start(2);
     host().ResetAbortPolls();
     host().Config().abort_after_polls = 0;
     auto r = QsVerify(0, 2);
     ASSERT_TRUE(r.ok()) << r.error.message << r.fault;
-    EXPECT_EQ(r.result, 6);
+    EXPECT_EQ(r.result, 1);
     EXPECT_TRUE(DebugHas(dataop::Fmt(qt::kCalcCrc, qt::kNameVerify, 0, 1))) << Debug();
     EXPECT_EQ(fpga().SeqCompares(), 0u);
     ExpectStreamIdle();
