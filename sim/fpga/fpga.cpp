@@ -152,8 +152,10 @@ uint32_t Fpga::ApplyStuck(uint32_t off, int width, uint32_t v) const {
 void Fpga::PollBusy(unsigned mask) {
     const uint64_t now = m_clk.NowNs();
     uint64_t latest = 0;
-    for (unsigned m = mask & m_chip_mask; m; m &= m - 1) {
-        const uint64_t until = m_chips[LowestDut(m)]->BusyUntilNs();
+    mask &= m_chip_mask;
+    for (unsigned d = 0; d < 4; ++d) {
+        if (!(mask & (1u << d))) continue;
+        const uint64_t until = m_chips[d]->BusyUntilNs();
         if (now < until && until > latest) latest = until;
     }
     if (latest) m_clk.AdvanceTo(std::min(now + kPollNs, latest));
@@ -174,10 +176,8 @@ void Fpga::GangWrite(uint16_t value) {
     if (!with_chip) return;
     const bool cle = CleLevel(), ale = AleLevel();
     const bool per_dut = (m_regs[7] & 0xFFFF) == 0xFFFF;
-    for (unsigned m = with_chip; m; m &= m - 1) {
-        const unsigned d = LowestDut(m);
-        m_chips[d]->WriteCycle(cle, ale, (uint8_t)(per_dut ? m_regs[d] : value));
-    }
+    for (unsigned d = 0; d < 4; ++d)
+        if (with_chip & (1u << d)) m_chips[d]->WriteCycle(cle, ale, (uint8_t)(per_dut ? m_regs[d] : value));
 }
 
 uint16_t Fpga::GangRead() {
@@ -187,21 +187,18 @@ uint16_t Fpga::GangRead() {
     const unsigned with_chip = act & m_chip_mask;
     if (with_chip) PollBusy(with_chip);
     m_clk.AdvanceNs(kCycleNs);
-    // One RE strobe on every active socket; an empty socket reads 0xFFFF.
-    uint16_t v[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
-    for (unsigned a = with_chip; a; a &= a - 1) {
-        const unsigned d = LowestDut(a);
-        v[d] = (uint16_t)(0xFF00u | m_chips[d]->ReadCycle());
-    }
     const bool per_dut = (m_regs[26] & 0x08) != 0;
     const uint16_t cmp = m_stuck.empty() ? m_cmp_value : (uint16_t)(ApplyStuck(kCmpValue, 2, m_cmp_value) & 0xFFFF);
     const uint16_t keep = (uint16_t)~m_cmp_mask;
+    // One RE strobe on every active socket; an empty socket reads 0xFFFF.
     uint16_t m = 0;
-    for (unsigned a = act; a; a &= a - 1) {
-        const unsigned d = LowestDut(a);
-        m_regs[13 + d] = v[d];
+    for (unsigned d = 0; d < 4; ++d) {
+        if (!(act & (1u << d))) continue;
+        NandChip* c = m_chips[d];
+        const uint16_t v = c ? (uint16_t)(0xFF00u | c->ReadCycle()) : (uint16_t)0xFFFF;
+        m_regs[13 + d] = v;
         const uint16_t exp = per_dut ? (uint16_t)m_regs[d] : cmp;
-        if ((v[d] ^ exp) & keep) m |= (uint16_t)(1u << d);
+        if ((v ^ exp) & keep) m |= (uint16_t)(1u << d);
     }
     return m;
 }

@@ -230,10 +230,8 @@ private:
     void SeqAdvance();
     // SeqAdvance when the running page's wait is over (it does nothing before).
     void SeqAdvanceWhenDue() {
-        if (m_seq_phase != SeqPhase::Idle && !m_seq_hang && m_clk.NowNs() >= std::min(m_seq_until, m_seq_deadline))
-            SeqAdvance();
+        if (m_seq_phase != SeqPhase::Idle && m_clk.NowNs() >= m_seq_wake && !m_seq_hang) SeqAdvance();
     }
-    static unsigned LowestDut(unsigned mask) { return (unsigned)__builtin_ctz(mask); }
     void SeqAddress(unsigned duts);
     void SeqGatherBytes(uint32_t n);
     void SeqProgramData(unsigned duts);
@@ -282,6 +280,7 @@ private:
     uint32_t m_seq_ofs = 0;        // streaming offset at the start (bytes)
     uint64_t m_seq_until = 0;      // end of the current wait
     uint64_t m_seq_deadline = 0;   // chips still busy then are given up
+    uint64_t m_seq_wake = 0;       // the earlier of the two
     uint8_t m_seq_status = 0;
     bool m_seq_in_reset = false;
     uint64_t m_seq_reset_us = 0;

@@ -95,6 +95,7 @@ void Fpga::SeqWait(unsigned duts, uint64_t from_ns) {
             until = std::max(until, m_chips[d]->BusyUntilNs());
     m_seq_until = until;
     m_seq_deadline = from_ns + kSeqReadyTimeoutNs;
+    m_seq_wake = std::min(m_seq_until, m_seq_deadline);
 }
 
 void Fpga::SeqStart(uint32_t starts) {
@@ -141,13 +142,14 @@ void Fpga::SeqAdvance() {
     const uint8_t c00[4] = {0x00, 0x00, 0x00, 0x00}, c30[4] = {0x30, 0x30, 0x30, 0x30};
     while (m_seq_phase != SeqPhase::Idle && !m_seq_hang) {
         const uint64_t now = m_clk.NowNs();
-        if (now < std::min(m_seq_until, m_seq_deadline)) return;
+        if (now < m_seq_wake) return;
         unsigned not_ready = 0;
         for (unsigned d = 0; d < 4; ++d)
             if ((m_seq_duts & (1u << d)) && m_chips[d] && !m_chips[d]->Ready()) not_ready |= 1u << d;
         if (not_ready) {
             if (now < m_seq_deadline) {
                 m_seq_until = m_seq_deadline;
+                m_seq_wake = m_seq_deadline;
                 return;
             }
             // Given up: those sockets are reported not ready and sit the page out.
@@ -182,6 +184,15 @@ static bool Settled(NandChip* const* chips, unsigned n, uint64_t t) {
     return true;
 }
 
+// n data cycles (CLE and ALE low) to one chip, and n RE strobes from it.
+static void DataCycles(NandChip* c, const uint8_t* data, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) c->WriteCycle(false, false, data[i]);
+}
+
+static void ReadCycles(NandChip* c, uint8_t* out, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) out[i] = c->ReadCycle();
+}
+
 // The low bytes of the page's first n bus words, in bus order.
 void Fpga::SeqGatherBytes(uint32_t n) {
     const uint32_t wb = m_seq_word_bytes;
@@ -189,6 +200,10 @@ void Fpga::SeqGatherBytes(uint32_t n) {
     const bool flux = FluxStride();
     if (m_seq_low.size() < n) m_seq_low.resize(n);
     uint32_t a = n ? SeqDataOffset(0) : 0;  // the offset of word i follows from it
+    if (wb == 1 && !flux) {
+        if (n) std::memcpy(m_seq_low.data(), ram + a, n);
+        return;
+    }
     for (uint32_t i = 0; i < n; ++i) {
         m_seq_low[i] = ram[wb == 1 ? a : a + 1];
         a += wb;
@@ -208,10 +223,7 @@ void Fpga::SeqProgramData(unsigned duts) {
     const uint8_t* data = m_seq_low.data();
     if (n && Settled(chips, nchips, m_clk.NowNs() + kCycleNs)) {
         m_clk.AdvanceNs(kCycleNs);
-        for (unsigned k = 0; k < nchips; ++k) {
-            NandChip* c = chips[k];
-            for (uint32_t i = 0; i < n; ++i) c->WriteCycle(false, false, data[i]);
-        }
+        for (unsigned k = 0; k < nchips; ++k) DataCycles(chips[k], data, n);
         m_clk.AdvanceNs(kCycleNs * (n - 1));
     } else {
         for (uint32_t i = 0; i < n; ++i) {
@@ -245,8 +257,8 @@ void Fpga::SeqCompareData(unsigned duts) {
         m_clk.AdvanceNs(kCycleNs);
         for (unsigned k = 0; k < lanes; ++k) {
             uint8_t* out = m_seq_read[k].data();
-            if (NandChip* c = chip[k])
-                for (uint32_t i = 0; i < n; ++i) out[i] = c->ReadCycle();
+            if (chip[k])
+                ReadCycles(chip[k], out, n);
             else
                 std::fill(out, out + n, (uint8_t)0xFF);
         }
