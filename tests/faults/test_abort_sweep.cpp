@@ -80,20 +80,6 @@ PollMap Reference(const Engine& e, const Scheme& s) {
     return m;
 }
 
-// The first poll of a pass that the Flux-Stride engine streams (the first
-// Program or Verify call of the job: the image window): finding F2.
-bool FirstPollOfAStreamedPass(const Engine& e, const PollMap& ref, uint32_t n) {
-    if (!e.streamable) return false;
-    const PollMap::Span* at = ref.At(n);
-    if (!at || n != at->first) return false;
-    for (const PollMap::Span& s : ref.spans)
-        if (s.name == at->name) return s.call == at->call;
-    return false;
-}
-
-constexpr char kFindingF2[] =
-    "finding F2: the Flux-Stride engine answers 6, not 1, to an abort at the first poll of its pass";
-
 // One abort point: the aborted job, then the next job on the same chips.
 void AbortAt(const Engine& e, const Scheme& scheme, const PollMap& ref, uint32_t n) {
     const PollMap::Span* at = ref.At(n);
@@ -160,11 +146,7 @@ TEST_P(AbortSweep, AbortedJobEndsCleanAndTheNextJobPasses) {
     const PollMap ref = Reference(*w.engine, scheme);
     ASSERT_EQ(ref.trouble, "");
     ASSERT_GT(ref.total, 0u);
-    for (uint32_t n : ref.Points(w.coarse, w.all_edges)) {
-        // Those points are the cases of AbortFinding below.
-        if (FirstPollOfAStreamedPass(*w.engine, ref, n)) continue;
-        AbortAt(*w.engine, scheme, ref, n);
-    }
+    for (uint32_t n : ref.Points(w.coarse, w.all_edges)) AbortAt(*w.engine, scheme, ref, n);
 }
 
 // The skip scheme at every edge on every engine (on the sequencer engine
@@ -178,41 +160,5 @@ INSTANTIATE_TEST_SUITE_P(Faults, AbortSweep,
                                          Sweep{&kSequencer, MonahansScheme, 0, false},
                                          Sweep{&kFluxStride, GbbmScheme, 0, false}),
                          SweepName);
-
-// An abort at the first poll of the Flux-Stride engine's streamed pass, for
-// the program and the verify pass.
-struct FirstPoll {
-    Scheme (*scheme)();
-    const char* call;
-};
-
-std::string FirstPollName(const testing::TestParamInfo<FirstPoll>& i) {
-    return std::string(i.param.call) + "_" + i.param.scheme().name;
-}
-
-void PrintTo(const FirstPoll& f, std::ostream* os) { *os << f.call << "/" << f.scheme().name; }
-
-class AbortFinding : public testing::TestWithParam<FirstPoll> {};
-
-TEST_P(AbortFinding, FluxStrideAnswersOneToAnAbortAtItsFirstPoll) {
-    GTEST_SKIP() << kFindingF2;
-    const FirstPoll& f = GetParam();
-    const Scheme scheme = f.scheme();
-    const PollMap ref = Reference(kFluxStride, scheme);
-    ASSERT_EQ(ref.trouble, "");
-    for (const PollMap::Span& s : ref.spans)
-        if (s.name == f.call) {
-            ASSERT_TRUE(FirstPollOfAStreamedPass(kFluxStride, ref, s.first));
-            AbortAt(kFluxStride, scheme, ref, s.first);
-            break;
-        }
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, AbortFinding,
-                         testing::Values(FirstPoll{SkipScheme, "Program"}, FirstPoll{SkipScheme, "Verify"},
-                                         FirstPoll{QmpScheme, "Program"}, FirstPoll{QmpScheme, "Verify"},
-                                         FirstPoll{MonahansScheme, "Program"}, FirstPoll{MonahansScheme, "Verify"},
-                                         FirstPoll{GbbmScheme, "Program"}, FirstPoll{GbbmScheme, "Verify"}),
-                         FirstPollName);
 
 }  // namespace

@@ -165,16 +165,6 @@ uint32_t ExpectedAddress(const Kind& k, uint32_t phys) {
     return 0;
 }
 
-// Cases that show a real fault of the product: skipped with the finding's
-// name (the findings are written down with the project's notes).
-enum class Table { Matrix, Stop };
-const char* KnownFinding(Table t, const Kind& k, const Engine&, const Scheme&) {
-    if (t == Table::Stop && std::string(k.fails_in) == "PowerUp")
-        return "finding F1: after a power-up that the host stopped, the power-down fails healthy sockets "
-               "that have factory bad blocks";
-    return nullptr;
-}
-
 struct Case {
     Kind kind;
     const Engine* engine;
@@ -237,7 +227,6 @@ class FaultMatrix : public testing::TestWithParam<Case> {};
 TEST_P(FaultMatrix, FailsOnlyItsSocketAndLosesNothing) {
     const Case& c = GetParam();
     const Scheme scheme = c.scheme();
-    if (const char* why = KnownFinding(Table::Matrix, c.kind, *c.engine, scheme)) GTEST_SKIP() << why;
     const Reference& ref = ReferenceOf(*c.engine, scheme);
     ASSERT_EQ(ref.trouble, "");
     Rig rig(FaultJob(c, ref));
@@ -268,8 +257,6 @@ class FaultStop : public testing::TestWithParam<Case> {};
 
 TEST_P(FaultStop, TheCallThatSawTheFaultAnswersAFailure) {
     const Case& c = GetParam();
-    const Scheme scheme = c.scheme();
-    if (const char* why = KnownFinding(Table::Stop, c.kind, *c.engine, scheme)) GTEST_SKIP() << why;
     // With the skip scheme, logical block l is the l-th good block.
     Reference ref;
     ref.fault_block = 0;
