@@ -223,16 +223,20 @@ uint16_t Fpga::SingleRead() {
 // ---------------------------------------------------------------- bus access
 
 uint32_t Fpga::Read(uint32_t off, int width) {
+    // First: the sequencer's control register is what the processor polls.
+    if (off != kSmCtrl) return ReadRegister(off, width);
+    if (SequencerBusy()) {
+        m_clk.AdvanceNs(kSeqPollNs);  // the processor's poll
+        SeqAdvanceWhenDue();
+    }
+    uint32_t v = (m_seq[(kSmCtrl - kSeqBase) / 4] & ~0xFFu) | m_seq_status;
+    if (width == 2) v &= 0xFFFF;
+    return m_stuck.empty() ? v : ApplyStuck(off, width, v);
+}
+
+uint32_t Fpga::ReadRegister(uint32_t off, int width) {
     uint32_t v;
-    if (off == kSmCtrl) {
-        // First: the sequencer's control register is what the processor polls.
-        if (SequencerBusy()) {
-            m_clk.AdvanceNs(kSeqPollNs);  // the processor's poll
-            SeqAdvanceWhenDue();
-        }
-        v = (m_seq[(kSmCtrl - kSeqBase) / 4] & ~0xFFu) | m_seq_status;
-        if (width == 2) v &= 0xFFFF;
-    } else if (off >= kSeqBase && off < kSeqEnd) {
+    if (off >= kSeqBase && off < kSeqEnd) {
         if (off <= kSmBitErr) SeqAdvanceWhenDue();
         v = m_seq[(off - kSeqBase) / 4];
         if (width == 2) v &= 0xFFFF;

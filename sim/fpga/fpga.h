@@ -246,6 +246,7 @@ private:
     }
     void BusCheckSequencer();
     uint32_t ApplyStuck(uint32_t offset, int width, uint32_t v) const;
+    uint32_t ReadRegister(uint32_t offset, int width);  // every read but the sequencer control
     void UpdateChipEnables();
     void GangWrite(uint16_t value);
     uint16_t GangRead();
