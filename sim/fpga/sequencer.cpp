@@ -196,16 +196,16 @@ static void ReadCycles(NandChip* c, uint8_t* out, uint32_t n) {
 // The low bytes of the page's first n bus words, in bus order.
 void Fpga::SeqGatherBytes(uint32_t n) {
     const uint32_t wb = m_seq_word_bytes;
-    const uint8_t* ram = m_ram.data() - kRamBase;
+    const uint8_t* ram = m_ram.data();  // FPGA offset kRamBase + i at ram[i]
     const bool flux = FluxStride();
     if (m_seq_low.size() < n) m_seq_low.resize(n);
     uint32_t a = n ? SeqDataOffset(0) : 0;  // the offset of word i follows from it
     if (wb == 1 && !flux) {
-        if (n) std::memcpy(m_seq_low.data(), ram + a, n);
+        if (n) std::memcpy(m_seq_low.data(), ram + (a - kRamBase), n);
         return;
     }
     for (uint32_t i = 0; i < n; ++i) {
-        m_seq_low[i] = ram[wb == 1 ? a : a + 1];
+        m_seq_low[i] = ram[(wb == 1 ? a : a + 1) - kRamBase];
         a += wb;
         if (flux && a >= kQsBram + kQsBramSize) a -= kQsBramSize;
     }
@@ -278,17 +278,18 @@ void Fpga::SeqCompareData(unsigned duts) {
     uint32_t counts[4] = {0, 0, 0, 0};
     uint32_t fail = 0;
     uint32_t records = 0;
-    const uint8_t* ram = m_ram.data() - kRamBase;
+    const uint8_t* ram = m_ram.data();  // FPGA offset kRamBase + i at ram[i]
     const bool flux = FluxStride();
     const uint32_t first = n ? SeqDataOffset(0) : 0;  // the offset of word i follows from it
     // Every socket read the page RAM's bytes, and bits 8..15 are not
     // compared: no word differs.
     bool same = n == 0 || (wb == 1 && !flux && (keep & 0xFF00) == 0);
-    for (unsigned k = 0; n && same && k < lanes; ++k) same = std::memcmp(m_seq_read[k].data(), ram + first, n) == 0;
+    for (unsigned k = 0; n && same && k < lanes; ++k) same = std::memcmp(m_seq_read[k].data(), ram + (first - kRamBase), n) == 0;
     if (!same) {
         uint32_t a = first;
         for (uint32_t i = 0; i < n; ++i) {
-            const uint16_t exp = wb == 1 ? ram[a] : (uint16_t)((ram[a] << 8) | ram[a + 1]);
+            const uint8_t* w = ram + (a - kRamBase);
+            const uint16_t exp = wb == 1 ? w[0] : (uint16_t)((w[0] << 8) | w[1]);
             uint32_t rec = 0;
             for (unsigned k = 0; k < lanes; ++k) {
                 const uint16_t v = (uint16_t)(0xFF00u | m_seq_read[k][i]);
