@@ -6,9 +6,8 @@
 
 class BBMgr_None : public BadBlockMgr {
 public:
-    BBMgr_None(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_None(const BB_SCHEME_ARGS& a);
     ~BBMgr_None() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void BlockNumTranslate(u32 logical, u32* phys) override;
     u32 NumBlocksProgGet() override;
@@ -16,10 +15,9 @@ public:
     bool BadBlocksReadNotify() override;
 };
 
-BB_SCHEME_UNIT(BBMgr_None, BBMgr_None, 0, "None")
-BB_SCHEME_CONSTRUCT(BBMgr_None, 0)
+BB_SCHEME_UNIT(BBMgr_None, 0, "None", "..\\BBMgr_None")
 
-BBMgr_None::BBMgr_None(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {
+BBMgr_None::BBMgr_None(const BB_SCHEME_ARGS& a) : BadBlockMgr(a) {
     MarkerOffsetSettingApply(_BBFileName);
 }
 

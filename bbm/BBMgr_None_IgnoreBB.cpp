@@ -5,9 +5,8 @@
 
 class BBMgr_None_IgnoreBB : public BadBlockMgr {
 public:
-    BBMgr_None_IgnoreBB(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_None_IgnoreBB(const BB_SCHEME_ARGS& a);
     ~BBMgr_None_IgnoreBB() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
     void BlockNumTranslate(u32 logical, u32* phys) override;
@@ -24,11 +23,10 @@ private:
     u32* m_map[MAX_SOCKET_NUM];
 };
 
-BB_SCHEME_UNIT(BBMgr_None_IgnoreBB, BBMgr_None_IgnoreBB, 273, "None_IgnoreBB")
-BB_SCHEME_CONSTRUCT(BBMgr_None_IgnoreBB, 0)
+BB_SCHEME_UNIT(BBMgr_None_IgnoreBB, 273, "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB")
 
-BBMgr_None_IgnoreBB::BBMgr_None_IgnoreBB(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS), m_map{nullptr, nullptr, nullptr, nullptr} {
+BBMgr_None_IgnoreBB::BBMgr_None_IgnoreBB(const BB_SCHEME_ARGS& a)
+    : BadBlockMgr(a), m_map{nullptr, nullptr, nullptr, nullptr} {
     MarkerOffsetSettingApply(_BBFileName);
 }
 

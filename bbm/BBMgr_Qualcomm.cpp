@@ -4,10 +4,9 @@
 #include "BBSchemeUnit.h"
 #include "ose.h"
 
-BB_SCHEME_UNIT(BBMgr_Qualcomm, BBMgr_Qualcomm, 6, "Qualcomm MSM6100 style")
-BB_SCHEME_CONSTRUCT(BBMgr_Qualcomm, 0)
+BB_SCHEME_UNIT(BBMgr_Qualcomm, 6, "Qualcomm MSM6100 style", "..\\BBMgr_Qualcomm")
 
-BBMgr_Qualcomm::BBMgr_Qualcomm(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS) {}
+BBMgr_Qualcomm::BBMgr_Qualcomm(const BB_SCHEME_ARGS& a) : BBMgr_Skip(a) {}
 
 BBMgr_Qualcomm::~BBMgr_Qualcomm() { dbgprintf("%s", BBText::kDtorQualcomm); }
 

@@ -7,9 +7,8 @@
 
 class BBMgr_Qualcomm : public BBMgr_Skip {
 public:
-    BBMgr_Qualcomm(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_Qualcomm(const BB_SCHEME_ARGS& a);
     ~BBMgr_Qualcomm() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void NewImageDataNotify() override;
 };

@@ -4,10 +4,9 @@
 #include "BBSchemeUnit.h"
 #include "ose.h"
 
-BB_SCHEME_UNIT(BBMgr_Skip, BBMgr_Skip, 1, "Skip Bad Blocks")
-BB_SCHEME_CONSTRUCT(BBMgr_Skip, 0)
+BB_SCHEME_UNIT(BBMgr_Skip, 1, "Skip Bad Blocks", "..\\BBMgr_Skip")
 
-BBMgr_Skip::BBMgr_Skip(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {}
+BBMgr_Skip::BBMgr_Skip(const BB_SCHEME_ARGS& a) : BadBlockMgr(a) {}
 
 BBMgr_Skip::~BBMgr_Skip() { dbgprintf("%s", BBText::kDtorSkip); }
 

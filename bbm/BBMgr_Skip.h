@@ -7,9 +7,8 @@
 
 class BBMgr_Skip : public BadBlockMgr {
 public:
-    BBMgr_Skip(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_Skip(const BB_SCHEME_ARGS& a);
     ~BBMgr_Skip() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     // The three-argument form with start 0, through the virtual interface.
     void BlockNumTranslate(u32 logical, u32* phys) override;

@@ -13,9 +13,8 @@
 
 class BBMgr_Skip_MX31 : public BBMgr_Skip {
 public:
-    BBMgr_Skip_MX31(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_Skip_MX31(const BB_SCHEME_ARGS& a);
     ~BBMgr_Skip_MX31() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
     using BBMgr_Skip::BlockNumTranslate;
@@ -43,11 +42,10 @@ private:
     u8* m_ws;  // area 0: the image's pages; area d + 1: the pages of DUT index d
 };
 
-BB_SCHEME_UNIT(BBMgr_Skip_MX31, BBMgr_Skip_MX31, 134, "Skip_MX31")
-BB_SCHEME_CONSTRUCT(BBMgr_Skip_MX31, 0)
+BB_SCHEME_UNIT(BBMgr_Skip_MX31, 134, "Skip_MX31", "..\\BBMgr_Skip_MX31")
 
-BBMgr_Skip_MX31::BBMgr_Skip_MX31(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS),
+BBMgr_Skip_MX31::BBMgr_Skip_MX31(const BB_SCHEME_ARGS& a)
+    : BBMgr_Skip(a),
       m_page_bytes(m_mainarea_sz_bytes + m_spare_sz_bytes),
       m_map{nullptr, nullptr, nullptr, nullptr},
       m_entries(),

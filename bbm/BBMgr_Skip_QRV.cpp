@@ -11,9 +11,8 @@
 
 class BBMgr_Skip_QRV : public BadBlockMgr {
 public:
-    BBMgr_Skip_QRV(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_Skip_QRV(const BB_SCHEME_ARGS& a);
     ~BBMgr_Skip_QRV() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
     void BlockNumTranslate(u32 logical, u32* phys) override;
@@ -43,11 +42,10 @@ private:
     u16* m_special_mark;             // 56 entries of host memory
 };
 
-BB_SCHEME_UNIT(BBMgr_Skip_QRV, BBMgr_Skip_QRV, 84, "Skip with QRV")
-BB_SCHEME_CONSTRUCT(BBMgr_Skip_QRV, 0)
+BB_SCHEME_UNIT(BBMgr_Skip_QRV, 84, "Skip with QRV", "..\\BBMgr_Skip_QRV")
 
-BBMgr_Skip_QRV::BBMgr_Skip_QRV(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS), m_page_buf{nullptr, nullptr, nullptr, nullptr}, m_special_mark(nullptr) {}
+BBMgr_Skip_QRV::BBMgr_Skip_QRV(const BB_SCHEME_ARGS& a)
+    : BadBlockMgr(a), m_page_buf{nullptr, nullptr, nullptr, nullptr}, m_special_mark(nullptr) {}
 
 BBMgr_Skip_QRV::~BBMgr_Skip_QRV() {
     dbgprintf("BBMgr_Skip_QRV: dtor\n");

@@ -12,11 +12,20 @@
 #include "BBSchemeUnit.h"
 #include "ose.h"
 
-#define BB_SCHEME(Unit) bool BB_SCHEME_QUERY_FN(Unit)(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer);
+#define BB_SCHEME(Class, UniqueId, DisplayName) \
+    bool BB_SCHEME_QUERY_FN(Class)(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer);
 #include "bbm/SchemeList.inc"
 #undef BB_SCHEME
 
 namespace {
+
+// The list as written: each unit's query function with the ID and name the
+// list gives it (the test of the list compares them with the unit's own).
+const BBSchemeRegistry::ListedUnit kListedUnits[] = {
+#define BB_SCHEME(Class, UniqueId, DisplayName) {&BB_SCHEME_QUERY_FN(Class), (UniqueId), DisplayName, #Class},
+#include "bbm/SchemeList.inc"
+#undef BB_SCHEME
+};
 
 const size_t kListBufBytes = 2048;
 const size_t kListFlushAt = 1024;
@@ -26,7 +35,7 @@ u32 AnswerToId(void* answer) { return (u32) reinterpret_cast<uintptr_t>(answer);
 
 // The setting that selects the scheme, as the caller names it.
 void SettingNameCopy(char (&name)[kSettingNameBytes], const char* settingName) {
-    std::snprintf(name, sizeof name, "%s", settingName ? settingName : BadBlockMgr::m_spec_func_BB_type);
+    std::snprintf(name, sizeof name, "%s", settingName ? settingName : BadBlockMgr::m_setting_BB_type);
 }
 
 [[maybe_unused]] const bool g_registered = (BBSchemeRegistry::Global(), true);
@@ -34,10 +43,12 @@ void SettingNameCopy(char (&name)[kSettingNameBytes], const char* settingName) {
 }  // namespace
 
 BBSchemeRegistry::BBSchemeRegistry(FromSchemeList) : BBSchemeRegistry() {
-#define BB_SCHEME(Unit) Add(&BB_SCHEME_QUERY_FN(Unit));
-#include "bbm/SchemeList.inc"
-#undef BB_SCHEME
+    for (const ListedUnit& u : kListedUnits) Add(u.query);
 }
+
+size_t BBSchemeRegistry::ListedCount() { return sizeof kListedUnits / sizeof kListedUnits[0]; }
+
+const BBSchemeRegistry::ListedUnit& BBSchemeRegistry::Listed(size_t i) { return kListedUnits[i]; }
 
 BBSchemeRegistry& BBSchemeRegistry::Global() {
     static BBSchemeRegistry registry{FromSchemeList{}};

@@ -31,46 +31,44 @@ void Append(char* text, size_t size, const char* fmt, ...) {
 
 }  // namespace
 
-const char* const BadBlockMgr::m_spec_func_RBA_start = "RBA area: Start block";
-const char* const BadBlockMgr::m_spec_func_RBA_size = "RBA area: Number of blocks";
-const char* const BadBlockMgr::m_spec_func_UBA_start = "UBA area: Start block";
-const char* const BadBlockMgr::m_spec_func_BB_type = "Bad block handling type";
-const char* const BadBlockMgr::m_spec_func_spare_area_type = "Spare area";
-const char* const BadBlockMgr::m_spec_func_needed_good_blk_start = "Required good block area: Start block";
-const char* const BadBlockMgr::m_spec_func_needed_good_blk_size = "Required good block area: Number of blocks";
+const char* const BadBlockMgr::m_setting_RBA_start = "RBA area: Start block";
+const char* const BadBlockMgr::m_setting_RBA_size = "RBA area: Number of blocks";
+const char* const BadBlockMgr::m_setting_UBA_start = "UBA area: Start block";
+const char* const BadBlockMgr::m_setting_BB_type = "Bad block handling type";
+const char* const BadBlockMgr::m_setting_spare_area_type = "Spare area";
+const char* const BadBlockMgr::m_setting_needed_good_blk_start = "Required good block area: Start block";
+const char* const BadBlockMgr::m_setting_needed_good_blk_size = "Required good block area: Number of blocks";
 
-BadBlockMgr::BadBlockMgr(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max, u32 mainarea_words,
-                         u32 spare_words, FlashProgAPI* api_p, u8 data_width, u32 die_avail_beg, u32 die_img_beg,
-                         u32 die_avail_end, u32 die_img_end, u32 dev_user_max, u32 marker_offset)
-    : m_dev_blocks(dev_blocks),
-      m_img_blocks(img_blocks),
-      m_die_avail_beg(die_avail_beg),
-      m_die_img_beg(die_img_beg),
-      m_dev_user_max(dev_user_max),
-      m_die_avail_end(die_avail_end),
-      m_die_img_end(die_img_end),
-      m_pages_per_blk(pages_per_blk),
-      m_mainarea_sz_words(mainarea_words),
-      m_mainarea_sz_words_rd(mainarea_words),
-      m_spare_sz_words(spare_words),
-      m_page_sz_words(mainarea_words + spare_words),
-      m_mainarea_sz_bytes((mainarea_words * data_width) / 8),
-      m_spare_sz_bytes((spare_words * data_width) / 8),
-      m_page_sz_bytes_rd((data_width / 8u) * (mainarea_words + spare_words)),
-      m_page_sz_bytes((data_width / 8u) * (mainarea_words + spare_words)),
-      m_dev_word_size(data_width / 8u),
-      m_dev_width_bits(data_width),
+BadBlockMgr::BadBlockMgr(const BB_SCHEME_ARGS& a)
+    : m_dev_blocks(a.dev_blocks),
+      m_img_blocks(a.img_blocks),
+      m_die_avail_beg(a.die_avail_beg),
+      m_die_img_beg(a.die_img_beg),
+      m_dev_user_max(a.dev_user_max),
+      m_die_avail_end(a.die_avail_end),
+      m_die_img_end(a.die_img_end),
+      m_pages_per_blk(a.pages_per_blk),
+      m_mainarea_sz_words(a.mainarea_words),
+      m_mainarea_sz_words_rd(a.mainarea_words),
+      m_spare_sz_words(a.spare_words),
+      m_page_sz_words(a.mainarea_words + a.spare_words),
+      m_mainarea_sz_bytes((a.mainarea_words * a.data_width) / 8),
+      m_spare_sz_bytes((a.spare_words * a.data_width) / 8),
+      m_page_sz_bytes_rd((a.data_width / 8u) * (a.mainarea_words + a.spare_words)),
+      m_page_sz_bytes((a.data_width / 8u) * (a.mainarea_words + a.spare_words)),
+      m_dev_word_size(a.data_width / 8u),
+      m_dev_width_bits(a.data_width),
       m_bProgSpare(0),
-      m_blk_bad_max(blk_bad_max),
+      m_blk_bad_max(a.blk_bad_max),
       m_req_good_blk_start(0),
       m_req_good_blk_num(0),
       m_bInitialized(0),
-      m_api_p(api_p),
+      m_api_p(a.api_p),
       m_bad_blk_list{nullptr, nullptr, nullptr, nullptr},
       m_bad_blk_tmp(nullptr),
       m_bad_blk_listed{0, 0, 0, 0},
       m_bad_blk_found{0, 0, 0, 0},
-      m_bb_marker_offset(marker_offset),
+      m_bb_marker_offset(a.marker_offset),
       m_post_info_cnt(0) {}
 
 BadBlockMgr::~BadBlockMgr() {
@@ -132,15 +130,15 @@ void BadBlockMgr::Initialize() {
     u32 v = 0;
     m_req_good_blk_start = 0;
     m_req_good_blk_num = 0;
-    if (m_api_p->SFValueGet(m_spec_func_needed_good_blk_start, &v)) m_req_good_blk_start = v;
-    if (m_api_p->SFValueGet(m_spec_func_needed_good_blk_size, &v)) m_req_good_blk_num = v;
+    if (m_api_p->SFValueGet(m_setting_needed_good_blk_start, &v)) m_req_good_blk_start = v;
+    if (m_api_p->SFValueGet(m_setting_needed_good_blk_size, &v)) m_req_good_blk_num = v;
     // start + count, without letting the sum wrap.
     if (m_req_good_blk_start > m_dev_blocks || m_req_good_blk_num > m_dev_blocks - m_req_good_blk_start)
         MgrErrorRaise(553, __LINE__, BBText::kFile, BBText::kNeededGoodAreaTooLarge);
 
     m_bProgSpare = 1;
 
-    if (m_api_p->SFValueGet(m_spec_func_spare_area_type, &v)) {
+    if (m_api_p->SFValueGet(m_setting_spare_area_type, &v)) {
         const char* name = v < 6 ? BBText::kSpareAreaNames[v] : BBText::kSpareAreaUnknown;
         char line[96];
         std::snprintf(line, sizeof line, "%s%s", BBText::kSpareAreaSettings, name);

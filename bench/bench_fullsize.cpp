@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     sim::ProgrammerConfig cfg;
     cfg.fpga_version = version;
     cfg.fpga_revision = revision;
-    cfg.host.settings[BadBlockMgr::m_spec_func_BB_type] = sim::Setting::Num(1);
+    cfg.host.settings[BadBlockMgr::m_setting_BB_type] = sim::Setting::Num(1);
     cfg.host.properties[0x12] = std::to_string(image_bytes);
     sim::Programmer prog(cfg);
     sim::Host& host = prog.host();

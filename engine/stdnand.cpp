@@ -86,9 +86,9 @@ u16 DescriptorCodeForMask(u16 code, u16 mask) {
 }  // namespace
 
 // On the 32-bit product the aligned buffer holds this object, the FPGA
-// interface object and the largest scheme object (13,508 bytes).
+// interface object and the largest scheme object (LM_SCHEME_OBJ_CAPACITY).
 static_assert(sizeof(void*) != 4 ||
-                  ((sizeof(StdNand) + 3) & ~3u) + ((sizeof(NANDHardwareAPI) + 3) & ~3u) <= LM_ALIGNED_BUF_SIZE - 13508u,
+                  ((sizeof(StdNand) + 3) & ~3u) + ((sizeof(NANDHardwareAPI) + 3) & ~3u) <= LM_ALIGNED_BUF_SIZE - LM_SCHEME_OBJ_CAPACITY,
               "StdNand and NANDHardwareAPI leave no room for the largest scheme");
 
 u16* StdNand::DefaultBBMarkDescriptor() { return g_default_descriptor; }

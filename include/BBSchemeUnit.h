@@ -1,61 +1,23 @@
 // How a bad-block scheme unit is written.
 //
-// A scheme lives in one unit bbm/<folder>/BBMgr_<Name>.cpp (with a header
-// beside it only when other schemes derive from its class). The unit holds:
-//
-//   1. The scheme class, derived from BadBlockMgr or another scheme class,
-//      with the 14 constructor arguments passed to its base unchanged and a
-//      static Construct:
-//
-//        class BBMgr_Foo : public BBMgr_Skip {
-//        public:
-//            BBMgr_Foo(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS) {}
-//            ~BBMgr_Foo() override;   // prints "BBMgr_Foo: dtor\n", frees
-//            static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
-//            ...
-//        };
-//        BB_SCHEME_CONSTRUCT(BBMgr_Foo, 0)   // 0: the marker offset
-//
-//   2. Its registration, once per unit:
-//
-//        BB_SCHEME_UNIT(BBMgr_Foo, BBMgr_Foo, 123, "Foo display name")
-//
-//      This defines the unit's file-local _BBSchemeName, _BBFileName
-//      ("..\BBMgr_Foo"), _BBUniqueID and _fpBBSchemeCtr, and its query
-//      function BBSchemeQuery_BBMgr_Foo. _BBFileName is the file argument of
-//      the unit's own errors, so the macro comes before the code that raises
-//      them. A unit that registers another unit's class names that class:
-//        BB_SCHEME_UNIT(BBMgr_Bar, BBMgr_Skip, 181, "Bar")
-//      BB_SCHEME_UNIT_FILE gives a file name other than "..\" + the unit.
-//
-//   3. One line in bbm/SchemeList.inc, at the unit's place in the registry
-//      order:  BB_SCHEME(BBMgr_Foo)
-//
-// Nothing else in the system names a scheme.
+// RULES-PLACEHOLDER
 #pragma once
 
 #include <cstdint>
 
 #include "BadBlockMgr.h"
+#include "LM_Phapi.h"
 
 // The name of a unit's query function.
-#define BB_SCHEME_QUERY_FN(Unit) BBSchemeQuery_##Unit
+#define BB_SCHEME_QUERY_FN(Class) BBSchemeQuery_##Class
 
-// Builds a T from the record's 13 fields and the marker offset, in the
-// aligned buffer. A constructor that raises gives the memory back.
+// Builds a T from the record and T's marker offset, in the aligned buffer.
+// A constructor that raises gives the memory back.
 template <class T>
-BadBlockMgr* BBSchemeNew(BadBlockMgr::BB_SCHEME_PARAMS* p, u32 marker_offset) {
-    return new (BadBlockMgr::ALIGNED_BUF)
-        T(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->mainarea_words, p->spare_words,
-          p->api_p, p->data_width, p->die_avail_beg, p->die_img_beg, p->die_avail_end, p->die_img_end,
-          p->dev_user_max, marker_offset);
+BadBlockMgr* BBSchemeNew(BadBlockMgr::BB_SCHEME_PARAMS* p) {
+    const BadBlockMgr::BB_SCHEME_ARGS args{*p, T::kMarkerOffset};
+    return new (BadBlockMgr::ALIGNED_BUF) T(args);
 }
-
-// Defines Class::Construct with the class's marker-offset constant.
-#define BB_SCHEME_CONSTRUCT(Class, MarkerOffset)                             \
-    BadBlockMgr* Class::Construct(BadBlockMgr::BB_SCHEME_PARAMS* p) {        \
-        return BBSchemeNew<Class>(p, (MarkerOffset));                        \
-    }
 
 // The answers of a unit's query function.
 inline bool BBSchemeAnswer(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer, const char* name, u32 id,
@@ -77,17 +39,22 @@ inline bool BBSchemeAnswer(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer, con
     return false;
 }
 
-#define BB_SCHEME_UNIT_FILE(Unit, Class, UniqueId, DisplayName, FileName)                           \
+// The registration of a scheme unit: its class, unique ID, display name and
+// source-file name, each written here once. Defines the unit's file-local
+// _BBSchemeName, _BBFileName, _BBUniqueID, Construct and _fpBBSchemeCtr, and
+// its query function BBSchemeQuery_<Class>. Comes after the class definition
+// and before the code that raises the unit's errors (they pass _BBFileName).
+#define BB_SCHEME_UNIT(Class, UniqueId, DisplayName, FileName)                                      \
+    static_assert(sizeof(void*) != 4 || sizeof(Class) <= LM_SCHEME_OBJ_CAPACITY,                    \
+                  #Class " does not fit the aligned buffer beside the engine objects");            \
     namespace {                                                                                     \
     const char _BBSchemeName[] = DisplayName;                                                       \
     const char _BBFileName[] = FileName;                                                            \
     const u32 _BBUniqueID = (UniqueId);                                                             \
-    const BBSchemeCtrFn _fpBBSchemeCtr = &Class::Construct;                                         \
+    BadBlockMgr* Construct(BadBlockMgr::BB_SCHEME_PARAMS* p) { return BBSchemeNew<Class>(p); }     \
+    const BBSchemeCtrFn _fpBBSchemeCtr = &Construct;                                                \
     }                                                                                               \
-    bool BB_SCHEME_QUERY_FN(Unit)(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer);                \
-    bool BB_SCHEME_QUERY_FN(Unit)(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {               \
+    bool BB_SCHEME_QUERY_FN(Class)(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer);               \
+    bool BB_SCHEME_QUERY_FN(Class)(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {              \
         return BBSchemeAnswer(q, answer, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr);  \
     }
-
-#define BB_SCHEME_UNIT(Unit, Class, UniqueId, DisplayName) \
-    BB_SCHEME_UNIT_FILE(Unit, Class, UniqueId, DisplayName, "..\\" #Unit)

@@ -103,6 +103,17 @@ public:
         u32 dev_user_max;    // user-data maximum of the device in bytes; 0 = no die data
     };
 
+    // What every scheme constructor takes: the record above and the scheme
+    // class's own bad-block marker offset (its kMarkerOffset). Schemes pass
+    // it to their base unchanged.
+    struct BB_SCHEME_ARGS : BB_SCHEME_PARAMS {
+        u32 marker_offset;
+    };
+
+    // The marker offset a scheme class hands the base; a class that needs
+    // another one declares its own kMarkerOffset.
+    static constexpr u32 kMarkerOffset = 0;
+
     // One entry of a socket's bad-block list.
     struct BadBlkTable {
         u32 blk;          // physical bad block
@@ -134,17 +145,15 @@ public:
     static constexpr u32 BLOCK_UNMAPPED = 0xFFFFFFFFu;
 
     // Setting names shared by all schemes.
-    static const char* const m_spec_func_RBA_start;
-    static const char* const m_spec_func_RBA_size;
-    static const char* const m_spec_func_UBA_start;
-    static const char* const m_spec_func_BB_type;
-    static const char* const m_spec_func_spare_area_type;
-    static const char* const m_spec_func_needed_good_blk_start;
-    static const char* const m_spec_func_needed_good_blk_size;
+    static const char* const m_setting_RBA_start;
+    static const char* const m_setting_RBA_size;
+    static const char* const m_setting_UBA_start;
+    static const char* const m_setting_BB_type;
+    static const char* const m_setting_spare_area_type;
+    static const char* const m_setting_needed_good_blk_start;
+    static const char* const m_setting_needed_good_blk_size;
 
-    BadBlockMgr(u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max, u32 mainarea_words,
-                u32 spare_words, FlashProgAPI* api_p, u8 data_width, u32 die_avail_beg, u32 die_img_beg,
-                u32 die_avail_end, u32 die_img_end, u32 dev_user_max, u32 marker_offset);
+    explicit BadBlockMgr(const BB_SCHEME_ARGS& a);
     BadBlockMgr(const BadBlockMgr&) = delete;
     BadBlockMgr& operator=(const BadBlockMgr&) = delete;
 
@@ -306,15 +315,7 @@ private:
 typedef BadBlockMgr::BBSchemeQueryFn BBSchemeQueryFn;
 typedef BadBlockMgr::BBSchemeCtrFn BBSchemeCtrFn;
 
-// The constructor arguments every scheme class takes and passes to its base
-// unchanged:  BBMgr_X(BB_SCHEME_CTOR_PARAMS) : Base(BB_SCHEME_CTOR_ARGS) {}
-#define BB_SCHEME_CTOR_PARAMS                                                                              \
-    u32 dev_blocks, u32 img_blocks, u32 pages_per_blk, u32 blk_bad_max, u32 mainarea_words, u32 spare_words, \
-        FlashProgAPI *api_p, u8 data_width, u32 die_avail_beg, u32 die_img_beg, u32 die_avail_end,         \
-        u32 die_img_end, u32 dev_user_max, u32 marker_offset
-#define BB_SCHEME_CTOR_ARGS                                                                                  \
-    dev_blocks, img_blocks, pages_per_blk, blk_bad_max, mainarea_words, spare_words, api_p, data_width,      \
-        die_avail_beg, die_img_beg, die_avail_end, die_img_end, dev_user_max, marker_offset
+typedef BadBlockMgr::BB_SCHEME_ARGS BB_SCHEME_ARGS;
 
 // The scheme registry: query functions of the scheme units in registration
 // order. The global one is filled from bbm/SchemeList.inc on first use (and by
@@ -323,6 +324,18 @@ typedef BadBlockMgr::BBSchemeCtrFn BBSchemeCtrFn;
 class BBSchemeRegistry {
 public:
     static const int kMaxEntries = 256;
+
+    // One line of bbm/SchemeList.inc: the unit's query function and the ID,
+    // display name and class the list names.
+    struct ListedUnit {
+        BBSchemeQueryFn query;
+        u32 unique_id;
+        const char* display_name;
+        const char* class_name;
+    };
+    // The lines of bbm/SchemeList.inc, in registry order.
+    static size_t ListedCount();
+    static const ListedUnit& Listed(size_t i);
 
     BBSchemeRegistry() : m_count(0) {
         for (auto& e : m_entries) e = nullptr;

@@ -21,6 +21,10 @@ class TWAlgorithm;
 #define LM_ALIGNED_BUF_SIZE (14336u + 8192u)
 #endif
 #define LM_ALIGNED_BUF_ENTRIES 14
+// Bytes of the aligned buffer a scheme object may take beside the algorithm
+// object and the FPGA interface object (the largest scheme takes all of it).
+// On the 32-bit product a scheme class larger than this does not compile.
+#define LM_SCHEME_OBJ_CAPACITY 13508u
 
 class LM_Phapi {
 public:

@@ -8,14 +8,12 @@
 
 class BBMgr_GBBM2 : public GbbmV2Scheme {
 public:
-    BBMgr_GBBM2(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_GBBM2(const BB_SCHEME_ARGS& a);
     ~BBMgr_GBBM2() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 };
 
-BB_SCHEME_UNIT(BBMgr_GBBM2, BBMgr_GBBM2, 33, "Samsung GBBM2")
-BB_SCHEME_CONSTRUCT(BBMgr_GBBM2, 0)
+BB_SCHEME_UNIT(BBMgr_GBBM2, 33, "Samsung GBBM2", "..\\BBMgr_GBBM2")
 
-BBMgr_GBBM2::BBMgr_GBBM2(BB_SCHEME_CTOR_PARAMS) : GbbmV2Scheme(BB_SCHEME_CTOR_ARGS, GBBM2_PLAIN, _BBFileName) {}
+BBMgr_GBBM2::BBMgr_GBBM2(const BB_SCHEME_ARGS& a) : GbbmV2Scheme(a, GBBM2_PLAIN, _BBFileName) {}
 
 BBMgr_GBBM2::~BBMgr_GBBM2() { dbgprintf("%s", GbbmText::kDtorGbbm2); }

@@ -6,16 +6,14 @@
 
 class BBMgr_GBBM22_KRLImageFormat : public GbbmV22Scheme {
 public:
-    BBMgr_GBBM22_KRLImageFormat(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_GBBM22_KRLImageFormat(const BB_SCHEME_ARGS& a);
     ~BBMgr_GBBM22_KRLImageFormat() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 };
 
-BB_SCHEME_UNIT(BBMgr_GBBM22_KRLImageFormat, BBMgr_GBBM22_KRLImageFormat, 95, "GBBM v2.2 for KRL Image Format")
-BB_SCHEME_CONSTRUCT(BBMgr_GBBM22_KRLImageFormat, 0)
+BB_SCHEME_UNIT(BBMgr_GBBM22_KRLImageFormat, 95, "GBBM v2.2 for KRL Image Format", "..\\BBMgr_GBBM22_KRLImageFormat")
 
-BBMgr_GBBM22_KRLImageFormat::BBMgr_GBBM22_KRLImageFormat(BB_SCHEME_CTOR_PARAMS)
-    : GbbmV22Scheme(BB_SCHEME_CTOR_ARGS, _BBFileName) {
+BBMgr_GBBM22_KRLImageFormat::BBMgr_GBBM22_KRLImageFormat(const BB_SCHEME_ARGS& a)
+    : GbbmV22Scheme(a, _BBFileName) {
     dbgprintf("%s", GbbmText::kCtorKrl);
 }
 

@@ -8,17 +8,15 @@
 
 class BBMgr_GBBM22_TOLV : public GbbmV22Scheme {
 public:
-    BBMgr_GBBM22_TOLV(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_GBBM22_TOLV(const BB_SCHEME_ARGS& a);
     ~BBMgr_GBBM22_TOLV() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) override;
 };
 
-BB_SCHEME_UNIT(BBMgr_GBBM22_TOLV, BBMgr_GBBM22_TOLV, 112, "TOLV GBBM v2.2")
-BB_SCHEME_CONSTRUCT(BBMgr_GBBM22_TOLV, 0)
+BB_SCHEME_UNIT(BBMgr_GBBM22_TOLV, 112, "TOLV GBBM v2.2", "..\\BBMgr_GBBM22_TOLV")
 
-BBMgr_GBBM22_TOLV::BBMgr_GBBM22_TOLV(BB_SCHEME_CTOR_PARAMS) : GbbmV22Scheme(BB_SCHEME_CTOR_ARGS, _BBFileName) {
+BBMgr_GBBM22_TOLV::BBMgr_GBBM22_TOLV(const BB_SCHEME_ARGS& a) : GbbmV22Scheme(a, _BBFileName) {
     dbgprintf("%s", GbbmText::kCtorTolv);
 }
 

@@ -10,9 +10,8 @@
 
 class BBMgr_GBBM2_UPCB : public GbbmV2Scheme {
 public:
-    BBMgr_GBBM2_UPCB(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_GBBM2_UPCB(const BB_SCHEME_ARGS& a);
     ~BBMgr_GBBM2_UPCB() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
     // U + 3: read-back covers the special blocks too.
@@ -34,11 +33,10 @@ private:
     std::unique_ptr<u8[]> m_extra;  // a page fetched with ImageBufGet
 };
 
-BB_SCHEME_UNIT(BBMgr_GBBM2_UPCB, BBMgr_GBBM2_UPCB, 28, "Samsung GBBM2_UPCB")
-BB_SCHEME_CONSTRUCT(BBMgr_GBBM2_UPCB, 0)
+BB_SCHEME_UNIT(BBMgr_GBBM2_UPCB, 28, "Samsung GBBM2_UPCB", "..\\BBMgr_GBBM2_UPCB")
 
-BBMgr_GBBM2_UPCB::BBMgr_GBBM2_UPCB(BB_SCHEME_CTOR_PARAMS)
-    : GbbmV2Scheme(BB_SCHEME_CTOR_ARGS, GBBM2_UPCB, _BBFileName), m_LPCB_Location(0) {}
+BBMgr_GBBM2_UPCB::BBMgr_GBBM2_UPCB(const BB_SCHEME_ARGS& a)
+    : GbbmV2Scheme(a, GBBM2_UPCB, _BBFileName), m_LPCB_Location(0) {}
 
 BBMgr_GBBM2_UPCB::~BBMgr_GBBM2_UPCB() { dbgprintf("%s", GbbmText::kDtorGbbm2Upcb); }
 

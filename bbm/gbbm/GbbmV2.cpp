@@ -4,8 +4,8 @@
 #include "ByteIO.h"
 #include "ose.h"
 
-GbbmV2Scheme::GbbmV2Scheme(BB_SCHEME_CTOR_PARAMS, Variant variant, const char* file)
-    : GbbmVolume(BB_SCHEME_CTOR_ARGS, GBBM_V2, file), m_variant(variant) {}
+GbbmV2Scheme::GbbmV2Scheme(const BB_SCHEME_ARGS& a, Variant variant, const char* file)
+    : GbbmVolume(a, GBBM_V2, file), m_variant(variant) {}
 
 GbbmV2Scheme::~GbbmV2Scheme() {}
 

@@ -37,7 +37,7 @@ protected:
         GBBM2_PLAIN = 0,  // "Samsung GBBM2"
         GBBM2_UPCB = 1,   // "Samsung GBBM2_UPCB"
     };
-    GbbmV2Scheme(BB_SCHEME_CTOR_PARAMS, Variant variant, const char* file);
+    GbbmV2Scheme(const BB_SCHEME_ARGS& a, Variant variant, const char* file);
 
     // Initialize's step between storing the unlocked start and the area
     // checks (the LPCB location of the UPCB variant).

@@ -12,8 +12,8 @@ const u32 kWorkspacePages = MAX_SOCKET_NUM * GbbmV22Scheme::kKinds;
 const u32 kHeapPages = MAX_SOCKET_NUM + 1;
 }  // namespace
 
-GbbmV22Scheme::GbbmV22Scheme(BB_SCHEME_CTOR_PARAMS, const char* file)
-    : GbbmVolume(BB_SCHEME_CTOR_ARGS, GBBM_V22, file),
+GbbmV22Scheme::GbbmV22Scheme(const BB_SCHEME_ARGS& a, const char* file)
+    : GbbmVolume(a, GBBM_V22, file),
       m_epia_id(0),
       m_epia_size(0),
       m_part_count(0),

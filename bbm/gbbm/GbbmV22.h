@@ -50,7 +50,7 @@ public:
     u32 MapSectorsOnChip() const;
 
 protected:
-    GbbmV22Scheme(BB_SCHEME_CTOR_PARAMS, const char* file);
+    GbbmV22Scheme(const BB_SCHEME_ARGS& a, const char* file);
 
     // "NumOfPartEntry" and the four settings of each partition.
     void InitializePartInfo();

@@ -7,13 +7,13 @@
 #include "bbm/EccGen.h"
 #include "ose.h"
 
-GbbmVolume::GbbmVolume(BB_SCHEME_CTOR_PARAMS, Generation generation, const char* file)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS),
+GbbmVolume::GbbmVolume(const BB_SCHEME_ARGS& a, Generation generation, const char* file)
+    : BadBlockMgr(a),
       m_generation(generation),
       m_file(file),
       m_head_count(generation == GBBM_V22 ? 4 : 2),
       m_top_count(generation == GBBM_V22 ? 2 : 1),
-      m_bus_width(data_width),
+      m_bus_width(a.data_width),
       m_usRBAStartNo(0),
       m_usRBABlkAmount(0),
       m_usUBAStartNo(0),
@@ -176,16 +176,16 @@ u32 GbbmVolume::Required(const char* name, u16 line) {
 void GbbmVolume::UnlockedStartRead() { m_unlocked_setting = Required(GbbmText::kSettingUnlockedStart, __LINE__); }
 
 void GbbmVolume::BadBlockLimitSet() {
-    const u32 size = Required(m_spec_func_RBA_size, __LINE__);
+    const u32 size = Required(m_setting_RBA_size, __LINE__);
     if (size < SpecialCountGet()) Raise(553, __LINE__, GbbmText::kRbaTooSmall);
     m_blk_bad_max = size - SpecialCountGet();
 }
 
 void GbbmVolume::AreaSettingsRead() {
-    m_usRBAStartNo = Required(m_spec_func_RBA_start, __LINE__);
-    m_usRBABlkAmount = Required(m_spec_func_RBA_size, __LINE__);
+    m_usRBAStartNo = Required(m_setting_RBA_start, __LINE__);
+    m_usRBABlkAmount = Required(m_setting_RBA_size, __LINE__);
     Post(GbbmText::kLogRba, (int)m_usRBAStartNo, (int)m_usRBABlkAmount);
-    m_usUBAStartNo = Required(m_spec_func_UBA_start, __LINE__);
+    m_usUBAStartNo = Required(m_setting_UBA_start, __LINE__);
     Post(GbbmText::kLogUba, (int)m_usUBAStartNo);
 }
 

@@ -130,7 +130,7 @@ public:
 
 protected:
     // file: the scheme's source-file name, passed with its errors.
-    GbbmVolume(BB_SCHEME_CTOR_PARAMS, Generation generation, const char* file);
+    GbbmVolume(const BB_SCHEME_ARGS& a, Generation generation, const char* file);
 
     // ---- Initialize steps, in the order a scheme runs them ----
     // Reads "Unlocked area: Start block" (kept until UnlockedStartStore).

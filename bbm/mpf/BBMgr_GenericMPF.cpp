@@ -5,11 +5,10 @@
 #include "bbm/SmpPartitionModel.h"
 #include "ose.h"
 
-BB_SCHEME_UNIT(BBMgr_GenericMPF, BBMgr_GenericMPF, 116, "Generic Multiple Partition")
-BB_SCHEME_CONSTRUCT(BBMgr_GenericMPF, 0)
+BB_SCHEME_UNIT(BBMgr_GenericMPF, 116, "Generic Multiple Partition", "..\\BBMgr_GenericMPF")
 
-BBMgr_GenericMPF::BBMgr_GenericMPF(BB_SCHEME_CTOR_PARAMS)
-    : QmpPartitionScheme(BB_SCHEME_CTOR_ARGS, GenericMpfText::kHeaderFile, SmpText::kNotEnoughBlocks) {}
+BBMgr_GenericMPF::BBMgr_GenericMPF(const BB_SCHEME_ARGS& a)
+    : QmpPartitionScheme(a, GenericMpfText::kHeaderFile, SmpText::kNotEnoughBlocks) {}
 
 BBMgr_GenericMPF::~BBMgr_GenericMPF() { dbgprintf("%s", GenericMpfText::kDtor); }
 

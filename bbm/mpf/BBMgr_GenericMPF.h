@@ -16,9 +16,8 @@ inline constexpr char kDtor[] = "BBMgr_GenericMPF: dtor\n";
 
 class BBMgr_GenericMPF : public QmpPartitionScheme {
 public:
-    BBMgr_GenericMPF(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_GenericMPF(const BB_SCHEME_ARGS& a);
     ~BBMgr_GenericMPF() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     // Main areas of at most 512 bus words.
     bool HasSpecialBBmark() override;

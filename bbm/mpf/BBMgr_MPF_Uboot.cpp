@@ -9,8 +9,7 @@
 #include "bbm/mpf/NfcRs9Ecc.h"
 #include "bbm/mpf/PageGeometry.h"
 
-BB_SCHEME_UNIT(BBMgr_MPF_Uboot, BBMgr_MPF_Uboot, 184, "Multiple Partition Uboot")
-BB_SCHEME_CONSTRUCT(BBMgr_MPF_Uboot, 0)
+BB_SCHEME_UNIT(BBMgr_MPF_Uboot, 184, "Multiple Partition Uboot", "..\\BBMgr_MPF_Uboot")
 
 
 namespace {
@@ -22,14 +21,14 @@ const u16 kCmpMaskOther = 0x00FF;
 const u16 kCmpMaskAtPos = 0xFF00;
 }  // namespace
 
-BBMgr_MPF_Uboot::BBMgr_MPF_Uboot(BB_SCHEME_CTOR_PARAMS) : BBMgr_GenericMPF(BB_SCHEME_CTOR_ARGS) {
+BBMgr_MPF_Uboot::BBMgr_MPF_Uboot(const BB_SCHEME_ARGS& a) : BBMgr_GenericMPF(a) {
     m_blank.reset(new (std::nothrow) u8[kPageBytes]);
     for (auto& t : m_table) t.reset(new (std::nothrow) u8[kPageBytes]);
     m_view.reset(new (std::nothrow) u8[kPageBytes]);
     m_cmp_data.reset(new (std::nothrow) u16[kPageBytes]);
     m_cmp_mask.reset(new (std::nothrow) u16[kPageBytes]);
-    m_blk_masks.reset(new (std::nothrow) u8[dev_blocks ? dev_blocks : 1]);
-    m_bad_flags.reset(new (std::nothrow) u8[dev_blocks ? dev_blocks : 1]);
+    m_blk_masks.reset(new (std::nothrow) u8[a.dev_blocks ? a.dev_blocks : 1]);
+    m_bad_flags.reset(new (std::nothrow) u8[a.dev_blocks ? a.dev_blocks : 1]);
     bool ok = m_blank && m_view && m_cmp_data && m_cmp_mask && m_blk_masks && m_bad_flags;
     for (auto& t : m_table) ok = ok && t;
     if (!ok) MgrErrorRaise(553, __LINE__, UbootText::kNoMemory, nullptr);
@@ -40,7 +39,7 @@ BBMgr_MPF_Uboot::BBMgr_MPF_Uboot(BB_SCHEME_CTOR_PARAMS) : BBMgr_GenericMPF(BB_SC
         m_cmp_mask[i] = kCmpMaskOther;
     }
     for (u32 p : kCmpPos) m_cmp_mask[p] = kCmpMaskAtPos;
-    for (u32 b = 0; b < dev_blocks; ++b) m_blk_masks[b] = 0;
+    for (u32 b = 0; b < a.dev_blocks; ++b) m_blk_masks[b] = 0;
 }
 
 BBMgr_MPF_Uboot::~BBMgr_MPF_Uboot() {}

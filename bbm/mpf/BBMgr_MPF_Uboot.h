@@ -28,9 +28,8 @@ public:
     static constexpr u32 kSpareBytes = 64;
     static constexpr u32 kCmpPos[3] = {512, 517, 2048};
 
-    BBMgr_MPF_Uboot(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_MPF_Uboot(const BB_SCHEME_ARGS& a);
     ~BBMgr_MPF_Uboot() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
     using BBMgr_Skip::BlockNumTranslate;

@@ -14,20 +14,18 @@ const char kDtorMarvell[] = "BBMgr_Marvell: dtor\n";
 
 class BBMgr_Marvell : public QmpPartitionScheme {
 public:
-    BBMgr_Marvell(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_Marvell(const BB_SCHEME_ARGS& a);
     ~BBMgr_Marvell() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
 protected:
     void SelectionApply() override;
     void SpecialMarkPrepare() override;
 };
 
-BB_SCHEME_UNIT(BBMgr_Marvell, BBMgr_Marvell, 105, "Marvell File System")
-BB_SCHEME_CONSTRUCT(BBMgr_Marvell, 0)
+BB_SCHEME_UNIT(BBMgr_Marvell, 105, "Marvell File System", "..\\BBMgr_Marvell")
 
-BBMgr_Marvell::BBMgr_Marvell(BB_SCHEME_CTOR_PARAMS)
-    : QmpPartitionScheme(BB_SCHEME_CTOR_ARGS, _BBFileName, SmpText::kNotEnoughBlocks) {}
+BBMgr_Marvell::BBMgr_Marvell(const BB_SCHEME_ARGS& a)
+    : QmpPartitionScheme(a, _BBFileName, SmpText::kNotEnoughBlocks) {}
 
 BBMgr_Marvell::~BBMgr_Marvell() { dbgprintf("%s", kDtorMarvell); }
 

@@ -6,11 +6,10 @@
 #include "bbm/SmpPartitionModel.h"
 #include "ose.h"
 
-BB_SCHEME_UNIT(BBMgr_QualcommMPF, BBMgr_QualcommMPF, 26, "Qualcomm Multiple Partition style")
-BB_SCHEME_CONSTRUCT(BBMgr_QualcommMPF, 0)
+BB_SCHEME_UNIT(BBMgr_QualcommMPF, 26, "Qualcomm Multiple Partition style", "..\\BBMgr_QualcommMPF")
 
-BBMgr_QualcommMPF::BBMgr_QualcommMPF(BB_SCHEME_CTOR_PARAMS)
-    : QmpPartitionScheme(BB_SCHEME_CTOR_ARGS, _BBFileName, QmpText::kNotEnoughBlocksSkt) {}
+BBMgr_QualcommMPF::BBMgr_QualcommMPF(const BB_SCHEME_ARGS& a)
+    : QmpPartitionScheme(a, _BBFileName, QmpText::kNotEnoughBlocksSkt) {}
 
 BBMgr_QualcommMPF::~BBMgr_QualcommMPF() { dbgprintf("%s", QmpText::kDtorQualcommMPF); }
 

@@ -15,9 +15,8 @@ inline constexpr char kDtorQualcommMPF[] = "BBMgr_QualcommMPF: dtor\n";
 
 class BBMgr_QualcommMPF : public QmpPartitionScheme {
 public:
-    BBMgr_QualcommMPF(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_QualcommMPF(const BB_SCHEME_ARGS& a);
     ~BBMgr_QualcommMPF() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
 protected:
     // The layout check, then the gap deselection with 16 commits.

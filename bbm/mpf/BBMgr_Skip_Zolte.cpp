@@ -10,8 +10,7 @@
 #include "bbm/mpf/bch_ecc.h"
 #include "ose.h"
 
-BB_SCHEME_UNIT(BBMgr_Skip_Zolte, BBMgr_Skip_Zolte, 267, "Skip Zolte")
-BB_SCHEME_CONSTRUCT(BBMgr_Skip_Zolte, 0)
+BB_SCHEME_UNIT(BBMgr_Skip_Zolte, 267, "Skip Zolte", "..\\BBMgr_Skip_Zolte")
 
 namespace {
 const u8 kSpareTag[2] = {0x85, 0x19};
@@ -20,9 +19,9 @@ const u32 kEccBytes = 13;
 const int kEccT = 8;
 }  // namespace
 
-BBMgr_Skip_Zolte::BBMgr_Skip_Zolte(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS),
-      m_parts(api_p, _BBFileName, dev_blocks, SmpText::kNotEnoughBlocks),
+BBMgr_Skip_Zolte::BBMgr_Skip_Zolte(const BB_SCHEME_ARGS& a)
+    : BBMgr_Skip(a),
+      m_parts(a.api_p, _BBFileName, a.dev_blocks, SmpText::kNotEnoughBlocks),
       m_blocksize(0),
       m_head(nullptr),
       m_page{nullptr, nullptr, nullptr, nullptr} {}

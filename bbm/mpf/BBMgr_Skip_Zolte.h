@@ -29,9 +29,8 @@ public:
     static constexpr u32 kHeadBufBytes = 1812;
     static constexpr u32 kPageExtra = 100;
 
-    BBMgr_Skip_Zolte(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_Skip_Zolte(const BB_SCHEME_ARGS& a);
     ~BBMgr_Skip_Zolte() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) override;

@@ -224,9 +224,9 @@ bool NfcMpfSpecialMarkFill(u16* entries, u32 wordSize) {
 
 // ------------------------------------------------------------ scheme base
 
-QmpPartitionScheme::QmpPartitionScheme(BB_SCHEME_CTOR_PARAMS, const char* modelFile, const char* notEnoughFmt)
-    : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS),
-      m_parts(api_p, modelFile, dev_blocks, notEnoughFmt),
+QmpPartitionScheme::QmpPartitionScheme(const BB_SCHEME_ARGS& a, const char* modelFile, const char* notEnoughFmt)
+    : BBMgr_Qualcomm(a),
+      m_parts(a.api_p, modelFile, a.dev_blocks, notEnoughFmt),
       m_special_mark(nullptr) {}
 
 QmpPartitionScheme::~QmpPartitionScheme() {

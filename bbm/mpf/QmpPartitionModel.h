@@ -154,7 +154,7 @@ bool NfcMpfSpecialMarkFill(u16* entries, u32 wordSize);
 // its own.
 class QmpPartitionScheme : public BBMgr_Qualcomm {
 public:
-    QmpPartitionScheme(BB_SCHEME_CTOR_PARAMS, const char* modelFile, const char* notEnoughFmt);
+    QmpPartitionScheme(const BB_SCHEME_ARGS& a, const char* modelFile, const char* notEnoughFmt);
     ~QmpPartitionScheme() override;
 
     void Initialize() override;

@@ -16,9 +16,8 @@
 
 class BBMgr_Monahans : public BadBlockMgr {
 public:
-    BBMgr_Monahans(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_Monahans(const BB_SCHEME_ARGS& a);
     ~BBMgr_Monahans() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
     void BlockNumTranslate(u32 logical, u32* phys) override;
@@ -47,8 +46,7 @@ private:
     u8 m_repl_valid[MAX_SOCKET_NUM];
 };
 
-BB_SCHEME_UNIT(BBMgr_Monahans, BBMgr_Monahans, 108, "Monahans BBM")
-BB_SCHEME_CONSTRUCT(BBMgr_Monahans, 0)
+BB_SCHEME_UNIT(BBMgr_Monahans, 108, "Monahans BBM", "..\\BBMgr_Monahans")
 
 namespace {
 // Pages at the end of block 0 the force-fill option leaves erased (the last
@@ -57,10 +55,10 @@ const u32 kTablePagesArea = 24;
 const u32 kLargePageSpare = 64;
 }  // namespace
 
-BBMgr_Monahans::BBMgr_Monahans(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS),
+BBMgr_Monahans::BBMgr_Monahans(const BB_SCHEME_ARGS& a)
+    : BadBlockMgr(a),
       m_rsv_blk_num(16),
-      m_rsv_next_blk(dev_blocks),
+      m_rsv_next_blk(a.dev_blocks),
       m_bUpdateEcc(0),
       m_bForceFillFF(0),
       m_rsv_repl{nullptr, nullptr, nullptr, nullptr},
@@ -100,7 +98,7 @@ void BBMgr_Monahans::Initialize() {
     dbgprintf(MonText::kDbgRsvNum, (int)m_rsv_blk_num);
 
     m_bUpdateEcc = 0;
-    if (m_api_p->SFValueGet(m_spec_func_spare_area_type, &v) && v != 0) {
+    if (m_api_p->SFValueGet(m_setting_spare_area_type, &v) && v != 0) {
         m_bUpdateEcc = 1;
         dbgprintf("%s", MonText::kDbgUpdateEcc);
     }

@@ -102,7 +102,7 @@ public:
     // that was constructed stays owned by the fixture.
     BadBlockMgr& Build(u32 id, const Settings& settings = {}, const char* settingName = nullptr) {
         Destroy();
-        m_host->SetSetting(settingName ? settingName : BadBlockMgr::m_spec_func_BB_type, id);
+        m_host->SetSetting(settingName ? settingName : BadBlockMgr::m_setting_BB_type, id);
         Set(settings);
         m_scheme = BadBlockMgr::Construct(&params, settingName);
         return Start();

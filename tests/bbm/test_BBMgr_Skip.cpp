@@ -79,8 +79,8 @@ TEST(BBMgr_Skip, BaseChecksFailSockets) {
 // forms of the translation and both counts follow it.
 class Shifted : public BBMgr_Skip {
 public:
-    Shifted(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS) {}
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<Shifted>(p, 0); }
+    Shifted(const BB_SCHEME_ARGS& a) : BBMgr_Skip(a) {}
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<Shifted>(p); }
     using BBMgr_Skip::BlockNumTranslate;
     void BlockNumTranslate(u32 logical, u32* phys, u32 start) override {
         BBMgr_Skip::BlockNumTranslate(logical + 100, phys, start + 100);

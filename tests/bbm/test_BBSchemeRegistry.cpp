@@ -29,21 +29,21 @@ std::string ListingLine(const char* name, u32 id, const char* file) {
 
 // Test units: each answers as a scheme unit does, or fails one question.
 bool QueryGood(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** a) {
-    return BBSchemeAnswer(q, a, "Test scheme", 200, "..\\BBMgr_Test", &BBMgr_Skip::Construct);
+    return BBSchemeAnswer(q, a, "Test scheme", 200, "..\\BBMgr_Test", &BBSchemeNew<BBMgr_Skip>);
 }
 bool QueryGoodTwin(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** a) {
-    return BBSchemeAnswer(q, a, "Test twin", 200, "..\\BBMgr_Twin", &BBMgr_Qualcomm::Construct);
+    return BBSchemeAnswer(q, a, "Test twin", 200, "..\\BBMgr_Twin", &BBSchemeNew<BBMgr_Qualcomm>);
 }
 bool QueryNoName(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** a) {
     if (q == BadBlockMgr::BB_QUERY_NAME) return false;
-    return BBSchemeAnswer(q, a, "x", 201, "..\\BBMgr_NoName", &BBMgr_Skip::Construct);
+    return BBSchemeAnswer(q, a, "x", 201, "..\\BBMgr_NoName", &BBSchemeNew<BBMgr_Skip>);
 }
 bool QueryNullName(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** a) {
-    return BBSchemeAnswer(q, a, nullptr, 202, "..\\BBMgr_NullName", &BBMgr_Skip::Construct);
+    return BBSchemeAnswer(q, a, nullptr, 202, "..\\BBMgr_NullName", &BBSchemeNew<BBMgr_Skip>);
 }
 bool QueryNoCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** a) {
     if (q == BadBlockMgr::BB_QUERY_CONSTRUCT) return false;
-    return BBSchemeAnswer(q, a, "No ctor", 203, "..\\BBMgr_NoCtor", &BBMgr_Skip::Construct);
+    return BBSchemeAnswer(q, a, "No ctor", 203, "..\\BBMgr_NoCtor", &BBSchemeNew<BBMgr_Skip>);
 }
 bool QueryNullCtor(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** a) {
     return BBSchemeAnswer(q, a, "Null ctor", 204, "..\\BBMgr_NullCtor", nullptr);
@@ -52,7 +52,7 @@ int g_asked_no_file = 0;
 bool QueryNoFile(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** a) {
     ++g_asked_no_file;
     if (q == BadBlockMgr::BB_QUERY_FILE_NAME) return false;
-    return BBSchemeAnswer(q, a, "No file", 205, "", &BBMgr_Skip::Construct);
+    return BBSchemeAnswer(q, a, "No file", 205, "", &BBSchemeNew<BBMgr_Skip>);
 }
 
 TEST(BBSchemeRegistry, SettingSelectsTheScheme) {
@@ -89,7 +89,7 @@ TEST(BBSchemeRegistry, MissingSettingIsError553) {
 
 TEST(BBSchemeRegistry, CallerSettingNameReplacesTheDefault) {
     SchemeFixture f;
-    f.Set(BadBlockMgr::m_spec_func_BB_type, 31);
+    f.Set(BadBlockMgr::m_setting_BB_type, 31);
     char name[] = "Inner scheme type";
     auto e = f.Raised([&] { BadBlockMgr::Construct(&f.params, name); });
     ExpectError(e, 553, "Missing parameter: Inner scheme type");
@@ -180,12 +180,12 @@ TEST(BBSchemeRegistry, UnitsThatCannotNameOrBuildTheirScheme) {
     BBSchemeRegistry r;
     for (auto fn : {&QueryNoName, &QueryNullName, &QueryNoCtor, &QueryNullCtor}) r.Add(fn);
     for (u32 id : {201u, 202u}) {
-        f.Set(BadBlockMgr::m_spec_func_BB_type, id);
+        f.Set(BadBlockMgr::m_setting_BB_type, id);
         ExpectError(f.Raised([&] { r.Construct(&f.params, nullptr); }), 553, BBText::kErrorQuerying);
     }
     for (u32 id : {203u, 204u}) {
         f.host().ClearEventLog();
-        f.Set(BadBlockMgr::m_spec_func_BB_type, id);
+        f.Set(BadBlockMgr::m_setting_BB_type, id);
         ExpectError(f.Raised([&] { r.Construct(&f.params, nullptr); }), 553, BBText::kErrorConstructing);
         EXPECT_EQ(f.Events().size(), 1u);  // the name was posted first
     }

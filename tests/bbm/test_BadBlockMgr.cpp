@@ -20,8 +20,9 @@ using bbmtest::SchemeFixture;
 // A skip scheme with the base's state in view.
 class Probe : public BBMgr_Skip {
 public:
-    Probe(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS) {}
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<Probe>(p, 0x1234); }
+    Probe(const BB_SCHEME_ARGS& a) : BBMgr_Skip(a) {}
+    static constexpr u32 kMarkerOffset = 0x1234;
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<Probe>(p); }
 
     using BadBlockMgr::m_bad_blk_found;
     using BadBlockMgr::m_bad_blk_list;
@@ -118,8 +119,8 @@ TEST(BadBlockMgr, RequiredGoodAreaMustFitTheDevice) {
     for (const Case& c : cases) {
         SchemeFixture f;
         auto e = f.Raised([&] {
-            f.Build(1, {{BadBlockMgr::m_spec_func_needed_good_blk_start, c.start},
-                        {BadBlockMgr::m_spec_func_needed_good_blk_size, c.num}});
+            f.Build(1, {{BadBlockMgr::m_setting_needed_good_blk_start, c.start},
+                        {BadBlockMgr::m_setting_needed_good_blk_size, c.num}});
         });
         if (c.ok) {
             EXPECT_FALSE(e.has_value()) << c.start << "+" << c.num;
@@ -138,7 +139,7 @@ TEST(BadBlockMgr, SpareAreaSettingIsNamedInTheEventLog) {
     };
     for (const auto& c : cases) {
         SchemeFixture f;
-        f.Build(1, {{BadBlockMgr::m_spec_func_spare_area_type, c.first}});
+        f.Build(1, {{BadBlockMgr::m_setting_spare_area_type, c.first}});
         std::vector<std::string> want = {std::string("Bad blocking scheme = Skip Bad Blocks"),
                                          std::string(BBText::kSpareAreaSettings) + c.second};
         EXPECT_EQ(f.Events(), want);
@@ -210,8 +211,8 @@ TEST(BadBlockMgr, ExactlyTheMaximumPassesOneMoreFailsTheSocket) {
 
 TEST(BadBlockMgr, Block0AndRequiredGoodAreaFailTheSocket) {
     SchemeFixture f;
-    f.BuildFrom(&Probe::Construct, {{BadBlockMgr::m_spec_func_needed_good_blk_start, 100},
-                                    {BadBlockMgr::m_spec_func_needed_good_blk_size, 10}});
+    f.BuildFrom(&Probe::Construct, {{BadBlockMgr::m_setting_needed_good_blk_start, 100},
+                                    {BadBlockMgr::m_setting_needed_good_blk_size, 10}});
     f.host().ClearEventLog();
     // DUT 0: block 0 (then 50); DUT 1: 109 is the area's last block; DUT 2:
     // 110 just after it; DUT 3: block 0 first, then 99 just before the area.
@@ -556,11 +557,11 @@ TEST(BadBlockMgr, DefaultsSchemesRelyOn) {
 // is still given back by the destructor.
 class Grabber : public BBMgr_Skip {
 public:
-    Grabber(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS) {}
+    Grabber(const BB_SCHEME_ARGS& a) : BBMgr_Skip(a) {}
     ~Grabber() override {
         if (m_buf) m_api_p->BufFree(m_buf);
     }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<Grabber>(p, 0); }
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<Grabber>(p); }
     void Initialize() override {
         BadBlockMgr::Initialize();
         m_buf = m_api_p->BufAlloc(100);
@@ -581,10 +582,10 @@ TEST(BadBlockMgr, HostErrorsLeaveNothingBehind) {
 // A constructor that raises gives its aligned-buffer block back.
 class FailingCtor : public BBMgr_Skip {
 public:
-    FailingCtor(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS) {
+    FailingCtor(const BB_SCHEME_ARGS& a) : BBMgr_Skip(a) {
         MgrErrorRaise(553, __LINE__, "..\\FailingCtor", "no");
     }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<FailingCtor>(p, 0); }
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<FailingCtor>(p); }
 };
 
 TEST(BadBlockMgr, ConstructorErrorsGiveTheObjectMemoryBack) {

@@ -17,7 +17,7 @@ SchemeConfig g_config;
 
 class DataOpScheme : public BadBlockMgr {
 public:
-    DataOpScheme(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {}
+    DataOpScheme(const BB_SCHEME_ARGS& a) : BadBlockMgr(a) {}
 
     void BlockNumTranslate(u32 logical, u32* phys) override {
         if (g_config.translate) {
@@ -50,10 +50,7 @@ public:
     int TotallyErrorBitsAllowedInBlock(int) override { return g_config.block_budget; }
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-        return new (ALIGNED_BUF) DataOpScheme(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max,
-                                              p->mainarea_words, p->spare_words, p->api_p, p->data_width,
-                                              p->die_avail_beg, p->die_img_beg, p->die_avail_end, p->die_img_end,
-                                              p->dev_user_max, 0);
+        return new (ALIGNED_BUF) DataOpScheme(BB_SCHEME_ARGS{*p, 0});
     }
 };
 

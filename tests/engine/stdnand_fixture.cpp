@@ -25,7 +25,7 @@ std::string F(const char* fmt, ...) {
 
 class RecordingScheme : public BadBlockMgr {
 public:
-    RecordingScheme(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {}
+    RecordingScheme(const BB_SCHEME_ARGS& a) : BadBlockMgr(a) {}
     ~RecordingScheme() override {
         ++g_log.destroyed;
         g_log.calls.push_back("dtor");
@@ -146,9 +146,7 @@ public:
         g_log.calls.push_back("Construct");
         g_log.params = *p;
         ++g_log.constructed;
-        return new (ALIGNED_BUF) RecordingScheme(
-            p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->mainarea_words, p->spare_words, p->api_p,
-            p->data_width, p->die_avail_beg, p->die_img_beg, p->die_avail_end, p->die_img_end, p->dev_user_max, 0);
+        return new (ALIGNED_BUF) RecordingScheme(BB_SCHEME_ARGS{*p, 0});
     }
 };
 

@@ -107,9 +107,9 @@ TEST_F(Algorithm, AlignedBufferRoomForTheLargestScheme) {
     LM_Phapi::AlignedBufFree(nullptr);  // the scheme's block, for the moment
     const u32 engine = LM_Phapi::AlignedBufUsed();
     if (sizeof(void*) == 4) {
-        EXPECT_LE(engine, 14336u - 13508u);
+        EXPECT_LE(engine, 14336u - LM_SCHEME_OBJ_CAPACITY);
     }
-    void* largest = LM_Phapi::AlignedBufGet(13508);
+    void* largest = LM_Phapi::AlignedBufGet(LM_SCHEME_OBJ_CAPACITY);
     EXPECT_NE(largest, nullptr);
     LM_Phapi::AlignedBufFree(largest);
     // The scheme's block again, at the same place.

@@ -53,7 +53,7 @@ WindowSchemeConfig g_window;
 
 class WindowScheme : public BadBlockMgr {
 public:
-    WindowScheme(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {}
+    WindowScheme(const BB_SCHEME_ARGS& a) : BadBlockMgr(a) {}
     void BlockNumTranslate(u32 logical, u32* phys) override {
         for (int d = 0; d < 4; ++d) phys[d] = logical;
     }
@@ -67,7 +67,7 @@ public:
         BadBlockMgr::PageDataGet(block, page, mode, data, info);
     }
     int QueryExpOnChipECCState(int block) override { return block == g_window.ecc_block ? 1 : 0; }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<WindowScheme>(p, 0); }
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<WindowScheme>(p); }
 };
 
 bool WindowQuery(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer) {

@@ -52,7 +52,7 @@ std::vector<u8> MarkPage() {
 // A skip scheme that asks for blocks to be marked bad and for the zero fill.
 class MarkScheme : public BadBlockMgr {
 public:
-    MarkScheme(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {}
+    MarkScheme(const BB_SCHEME_ARGS& a) : BadBlockMgr(a) {}
     void BlockNumTranslate(u32 logical, u32* phys) override { BlockNumTranslate_Skip(logical, phys, 0); }
     u32 NumBlocksProgGet() override { return m_img_blocks; }
     u32 NumBlocksReadGet() override { return m_img_blocks; }
@@ -79,10 +79,7 @@ public:
         return BadBlockMgr::ReportBadBlock(mask, block);
     }
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) {
-        return new (ALIGNED_BUF) MarkScheme(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max,
-                                            p->mainarea_words, p->spare_words, p->api_p, p->data_width,
-                                            p->die_avail_beg, p->die_img_beg, p->die_avail_end, p->die_img_end,
-                                            p->dev_user_max, 0);
+        return new (ALIGNED_BUF) MarkScheme(BB_SCHEME_ARGS{*p, 0});
     }
 };
 

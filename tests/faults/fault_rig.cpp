@@ -74,7 +74,7 @@ Scheme MonahansScheme() {
     return Scheme{"Monahans",
                   108,
                   {{MonText::kSettingRsvNum, sim::Setting::Num(16)},
-                   {BadBlockMgr::m_spec_func_spare_area_type, sim::Setting::Num(1)}},
+                   {BadBlockMgr::m_setting_spare_area_type, sim::Setting::Num(1)}},
                   6,
                   {}};
 }
@@ -192,7 +192,7 @@ Outcome Rig::RunJob() {
     // The host of this job: its settings, image and selection; every socket
     // with a chip takes part.
     h.Config().settings = m_job.scheme.settings;
-    h.SetSetting(BadBlockMgr::m_spec_func_BB_type, m_job.scheme.id);
+    h.SetSetting(BadBlockMgr::m_setting_BB_type, m_job.scheme.id);
     h.Config().abort_after_polls = m_job.abort_after_polls;
     h.Config().fail_report_answer = m_job.fail_report_answer;
     h.ResetAbortPolls();

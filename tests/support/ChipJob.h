@@ -126,7 +126,7 @@ public:
 
     // ---- the job (before Initialize)
 
-    void Scheme(u32 id) { Set(BadBlockMgr::m_spec_func_BB_type, id); }
+    void Scheme(u32 id) { Set(BadBlockMgr::m_setting_BB_type, id); }
     void Set(const std::string& name, u32 value) { host().SetSetting(name, value); }
     void Set(const Settings& settings) {
         for (const auto& s : settings) Set(s.first, s.second);

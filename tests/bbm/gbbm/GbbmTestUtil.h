@@ -31,9 +31,9 @@ struct Areas {
 
 inline bbmtest::Settings AreaSettings(const Areas& a) {
     return {{GbbmText::kSettingUnlockedStart, a.unlocked},
-            {BadBlockMgr::m_spec_func_RBA_start, a.rba_start},
-            {BadBlockMgr::m_spec_func_RBA_size, a.rba_size},
-            {BadBlockMgr::m_spec_func_UBA_start, a.uba}};
+            {BadBlockMgr::m_setting_RBA_start, a.rba_start},
+            {BadBlockMgr::m_setting_RBA_size, a.rba_size},
+            {BadBlockMgr::m_setting_UBA_start, a.uba}};
 }
 
 // Settings of a v2 volume ("OS:" settings included).

@@ -456,7 +456,19 @@ TEST_F(Pages, PageSizesWithoutALayout) {
 class ProbeV22 : public GbbmV22Scheme {
 public:
     explicit ProbeV22(FlashProgAPI* api)
-        : GbbmV22Scheme(8192, 8192, 64, 160, 2048, 64, api, 8, 0, 0, 0, 0, 0, 0, "..\\Probe") {}
+        : GbbmV22Scheme(Args(api), "..\\Probe") {}
+    static BB_SCHEME_ARGS Args(FlashProgAPI* api) {
+        BB_SCHEME_ARGS a{};
+        a.dev_blocks = 8192;
+        a.img_blocks = 8192;
+        a.pages_per_blk = 64;
+        a.blk_bad_max = 160;
+        a.mainarea_words = 2048;
+        a.spare_words = 64;
+        a.api_p = api;
+        a.data_width = 8;
+        return a;
+    }
     using GbbmVolume::SetSpareAreaValuesLargeDW;
 };
 

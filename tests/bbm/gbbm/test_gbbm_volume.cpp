@@ -114,8 +114,8 @@ TEST_P(Volume, ShorterImageShrinksTheUserArea) {
 }
 
 TEST_P(Volume, AreaSettingsAreRequired) {
-    std::vector<std::string> names = {GbbmText::kSettingUnlockedStart, BadBlockMgr::m_spec_func_RBA_start,
-                                      BadBlockMgr::m_spec_func_RBA_size, BadBlockMgr::m_spec_func_UBA_start};
+    std::vector<std::string> names = {GbbmText::kSettingUnlockedStart, BadBlockMgr::m_setting_RBA_start,
+                                      BadBlockMgr::m_setting_RBA_size, BadBlockMgr::m_setting_UBA_start};
     if (!IsV22(GetParam())) {
         names.push_back(GbbmText::kSettingOsStart);
         names.push_back(GbbmText::kSettingOsSize);

@@ -222,7 +222,7 @@ TEST(MonForceFill, LeavesTheTableAreaErased) {
 }
 
 TEST_F(Mon, SpareCodesCoverTheFinishedPage) {
-    Build({{BadBlockMgr::m_spec_func_spare_area_type, 4}});
+    Build({{BadBlockMgr::m_setting_spare_area_type, 4}});
     f.Scan({{2, {8, 300}}});
     for (unsigned d : {0u, 2u}) {
         const Bytes t = TablePage(d);
@@ -246,7 +246,7 @@ TEST_F(Mon, WideBusHoldsEachValueHighByteFirst) {
     f.params.data_width = 16;
     f.params.mainarea_words = 1024;
     f.params.spare_words = 32;
-    Build({{BadBlockMgr::m_spec_func_spare_area_type, 1}});
+    Build({{BadBlockMgr::m_setting_spare_area_type, 1}});
     f.Scan({{0, {5, 1020}}});
     const Bytes t = TablePage(0);
     EXPECT_EQ(Bytes(t.begin(), t.begin() + 12),
@@ -284,7 +284,7 @@ TEST(MonAlloc, FailedAllocationRaisesAndGivesBackWhatItTook) {
         SchemeFixture f;
         Small(f);
         remaptest::AllocFailHost host(allowed);
-        host.SetSetting(BadBlockMgr::m_spec_func_BB_type, kId);
+        host.SetSetting(BadBlockMgr::m_setting_BB_type, kId);
         host.SetSetting(MonText::kSettingRsvNum, 16);
         f.params.api_p = &host;
         const auto e = SchemeFixture::Raised([&] { f.Build(kId); });

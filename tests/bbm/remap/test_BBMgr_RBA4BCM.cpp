@@ -189,7 +189,7 @@ TEST(RbaAlloc, FailedAllocationRaisesAndGivesBackWhatItTook) {
         f.params.dev_blocks = 1024;
         f.params.img_blocks = 1024;
         remaptest::AllocFailHost host(allowed);
-        host.SetSetting(BadBlockMgr::m_spec_func_BB_type, kId);
+        host.SetSetting(BadBlockMgr::m_setting_BB_type, kId);
         f.params.api_p = &host;
         const auto e = SchemeFixture::Raised([&] { f.Build(kId); });
         ASSERT_TRUE(e.has_value()) << allowed;

@@ -97,7 +97,7 @@ Bytes MonahansTablePage(const std::vector<std::pair<u32, u32>>& entries) {
 
 TEST_F(RemapOnChips, MonahansTablesAndReplacements) {
     const BadMap bad = {{0, {3}}, {1, {5, 9, 8191}}, {3, {2, 7, 8190}}};
-    Start(108, {{MonText::kSettingRsvNum, R}, {BadBlockMgr::m_spec_func_spare_area_type, 1}}, bad);
+    Start(108, {{MonText::kSettingRsvNum, R}, {BadBlockMgr::m_setting_spare_area_type, 1}}, bad);
     const std::string r = Run();
     if (r == chipjob::kSkip) GTEST_SKIP() << "the engine has no power-up or program path yet";
     ASSERT_EQ(r, "");

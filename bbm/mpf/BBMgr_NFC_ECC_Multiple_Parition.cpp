@@ -11,9 +11,8 @@
 
 class BBMgr_NFC_ECC_Multiple_Parition : public BBMgr_GenericMPF {
 public:
-    BBMgr_NFC_ECC_Multiple_Parition(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_NFC_ECC_Multiple_Parition(const BB_SCHEME_ARGS& a);
     ~BBMgr_NFC_ECC_Multiple_Parition() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     bool FillBadBlocksWithZeros() override;
     bool HasSpecialBBmark() override;
@@ -23,12 +22,10 @@ private:
     u16* m_nfc_mark;  // 64 entries from the heap
 };
 
-BB_SCHEME_UNIT_FILE(BBMgr_NFC_ECC_Multiple_Partition, BBMgr_NFC_ECC_Multiple_Parition, 129, "NFC MPF",
-                    "..\\BBMgr_NFC_ECC_Multiple_Partition")
-BB_SCHEME_CONSTRUCT(BBMgr_NFC_ECC_Multiple_Parition, 0)
+BB_SCHEME_UNIT(BBMgr_NFC_ECC_Multiple_Parition, 129, "NFC MPF", "..\\BBMgr_NFC_ECC_Multiple_Partition")
 
-BBMgr_NFC_ECC_Multiple_Parition::BBMgr_NFC_ECC_Multiple_Parition(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_GenericMPF(BB_SCHEME_CTOR_ARGS), m_nfc_mark(nullptr) {
+BBMgr_NFC_ECC_Multiple_Parition::BBMgr_NFC_ECC_Multiple_Parition(const BB_SCHEME_ARGS& a)
+    : BBMgr_GenericMPF(a), m_nfc_mark(nullptr) {
     u16 codes[SpecialBBMarkDescriptor::kEntries];
     if (!NfcMpfSpecialMarkFill(codes, m_dev_word_size))
         MgrErrorRaise(553, __LINE__, _BBFileName, SpecialMarkText::kBadDataWidth);

@@ -15,9 +15,8 @@
 
 class BBMgrRBA4BCM : public BadBlockMgr {
 public:
-    BBMgrRBA4BCM(BB_SCHEME_CTOR_PARAMS);
+    BBMgrRBA4BCM(const BB_SCHEME_ARGS& a);
     ~BBMgrRBA4BCM() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
     void BlockNumTranslate(u32 logical, u32* phys) override;
@@ -63,11 +62,10 @@ private:
     u8 m_failed_by_base[MAX_SOCKET_NUM];
 };
 
-BB_SCHEME_UNIT(BBMgr_RBA4BCM, BBMgrRBA4BCM, 193, "BCM Rererved Style")
-BB_SCHEME_CONSTRUCT(BBMgrRBA4BCM, 0)
+BB_SCHEME_UNIT(BBMgrRBA4BCM, 193, "BCM Rererved Style", "..\\BBMgr_RBA4BCM")
 
-BBMgrRBA4BCM::BBMgrRBA4BCM(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS),
+BBMgrRBA4BCM::BBMgrRBA4BCM(const BB_SCHEME_ARGS& a)
+    : BadBlockMgr(a),
       m_usRBAStart(0),
       m_rba_blocks(0),
       m_uba_start(0),

@@ -11,9 +11,8 @@
 
 class BBMgr_SkipMPF : public BBMgr_Skip {
 public:
-    BBMgr_SkipMPF(BB_SCHEME_CTOR_PARAMS);
+    BBMgr_SkipMPF(const BB_SCHEME_ARGS& a);
     ~BBMgr_SkipMPF() override;
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
     using BBMgr_Skip::BlockNumTranslate;
@@ -28,12 +27,11 @@ private:
     u16* m_special_mark;  // 64 entries of host memory
 };
 
-BB_SCHEME_UNIT(BBMgr_Skip_Partition, BBMgr_SkipMPF, 66, "Skip with Partition style")
-BB_SCHEME_CONSTRUCT(BBMgr_SkipMPF, 0)
+BB_SCHEME_UNIT(BBMgr_SkipMPF, 66, "Skip with Partition style", "..\\BBMgr_Skip_Partition")
 
-BBMgr_SkipMPF::BBMgr_SkipMPF(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS),
-      m_parts(api_p, _BBFileName, dev_blocks, pages_per_blk, SmpPartitionModel::kMaxPartitions),
+BBMgr_SkipMPF::BBMgr_SkipMPF(const BB_SCHEME_ARGS& a)
+    : BBMgr_Skip(a),
+      m_parts(a.api_p, _BBFileName, a.dev_blocks, a.pages_per_blk, SmpPartitionModel::kMaxPartitions),
       m_special_mark(nullptr) {}
 
 BBMgr_SkipMPF::~BBMgr_SkipMPF() {
