@@ -2,6 +2,7 @@
 // socket, every page is programmed, and no socket is failed for its bad
 // blocks.
 #include "BBSchemeUnit.h"
+#include "bbm/BBText.h"
 #include "ose.h"
 
 class BBMgr_None : public BadBlockMgr {

@@ -1,6 +1,7 @@
 // "None_IgnoreBB": like "None", but the pages of a block that is factory-bad
 // on a socket are not written to that socket. Block 0 is written everywhere.
 #include "BBSchemeUnit.h"
+#include "bbm/BBText.h"
 #include "ose.h"
 
 class BBMgr_None_IgnoreBB : public BadBlockMgr {

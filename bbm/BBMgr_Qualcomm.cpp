@@ -2,6 +2,7 @@
 #include "bbm/BBMgr_Qualcomm.h"
 
 #include "BBSchemeUnit.h"
+#include "bbm/BBText.h"
 #include "ose.h"
 
 BB_SCHEME_UNIT(BBMgr_Qualcomm, 6, "Qualcomm MSM6100 style", "..\\BBMgr_Qualcomm")

@@ -2,6 +2,7 @@
 #include "bbm/BBMgr_Skip.h"
 
 #include "BBSchemeUnit.h"
+#include "bbm/BBText.h"
 #include "ose.h"
 
 BB_SCHEME_UNIT(BBMgr_Skip, 1, "Skip Bad Blocks", "..\\BBMgr_Skip")

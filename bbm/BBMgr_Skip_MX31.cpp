@@ -7,6 +7,7 @@
 // codes on pages 0..2.
 #include "BBSchemeUnit.h"
 #include "bbm/BBMgr_Skip.h"
+#include "bbm/BBText.h"
 #include "bbm/NfcSectorLayout.h"
 #include "bbm/QRVBootHeader.h"
 #include "ose.h"

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "BBSchemeUnit.h"
+#include "bbm/BBText.h"
 #include "ose.h"
 
 #define BB_SCHEME(Class, UniqueId, DisplayName) \

@@ -10,7 +10,9 @@
 #include <memory>
 #include <new>
 
+#include "bbm/BBText.h"
 #include "bbm/EccGen.h"
+#include "bbm/SchemeMemory.h"
 #include "ose.h"
 
 namespace {
@@ -73,16 +75,15 @@ BadBlockMgr::BadBlockMgr(const BB_SCHEME_ARGS& a)
 
 BadBlockMgr::~BadBlockMgr() {
     dbgprintf("%s", BBText::kDtor);
-    ListsFree();
     if (LM_Phapi::m_BBMgr_p == this) LM_Phapi::m_BBMgr_p = nullptr;
 }
 
 void BadBlockMgr::ListsFree() {
-    for (auto& l : m_bad_blk_list) {
-        delete[] l;
-        l = nullptr;
+    for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
+        m_bad_blk_store[d].reset();
+        m_bad_blk_list[d] = nullptr;
     }
-    delete[] m_bad_blk_tmp;
+    m_bad_blk_tmp_store.reset();
     m_bad_blk_tmp = nullptr;
 }
 
@@ -127,17 +128,18 @@ void BadBlockMgr::MgrErrorRaisef(u32 code, u16 line, const char* file, const cha
 // ------------------------------------------------------------ lifecycle
 
 void BadBlockMgr::Initialize() {
-    u32 v = 0;
-    m_req_good_blk_start = 0;
-    m_req_good_blk_num = 0;
-    if (m_api_p->SFValueGet(m_setting_needed_good_blk_start, &v)) m_req_good_blk_start = v;
-    if (m_api_p->SFValueGet(m_setting_needed_good_blk_size, &v)) m_req_good_blk_num = v;
+    const SchemeSetting settings[] = {
+        SchemeSetting::Optional(m_setting_needed_good_blk_start, &m_req_good_blk_start, 0),
+        SchemeSetting::Optional(m_setting_needed_good_blk_size, &m_req_good_blk_num, 0),
+    };
+    SettingsRead(settings, BBText::kFile);
     // start + count, without letting the sum wrap.
     if (m_req_good_blk_start > m_dev_blocks || m_req_good_blk_num > m_dev_blocks - m_req_good_blk_start)
         MgrErrorRaise(553, __LINE__, BBText::kFile, BBText::kNeededGoodAreaTooLarge);
 
     m_bProgSpare = 1;
 
+    u32 v = 0;
     if (m_api_p->SFValueGet(m_setting_spare_area_type, &v)) {
         const char* name = v < 6 ? BBText::kSpareAreaNames[v] : BBText::kSpareAreaUnknown;
         char line[96];
@@ -149,8 +151,12 @@ void BadBlockMgr::Initialize() {
 
     ListsFree();
     const size_t n = (size_t)m_blk_bad_max + 1;
-    for (auto& l : m_bad_blk_list) l = new BadBlkTable[n]();
-    m_bad_blk_tmp = new u32[n]();
+    for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
+        m_bad_blk_store[d] = HeapTake<BadBlkTable>(m_api_p, n, __LINE__, BBText::kFile, BBText::kNoEnoughMemory);
+        m_bad_blk_list[d] = m_bad_blk_store[d].get();
+    }
+    m_bad_blk_tmp_store = HeapTake<u32>(m_api_p, n, __LINE__, BBText::kFile, BBText::kNoEnoughMemory);
+    m_bad_blk_tmp = m_bad_blk_tmp_store.get();
     for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
         m_bad_blk_listed[d] = 0;
         m_bad_blk_found[d] = 0;
@@ -413,6 +419,32 @@ void BadBlockMgr::MarkerOffsetSettingApply(const char* file) {
 
 void BadBlockMgr::SFValueGetPrivate(const char* name, u32* value, u16 line, const char* file) {
     if (!m_api_p->SFValueGet(name, value)) MgrErrorRaisef(553, line, file, BBText::kMissingParameter, name);
+}
+
+void BadBlockMgr::SettingsRead(const SchemeSetting* settings, size_t count, const char* file) {
+    for (size_t i = 0; i < count; ++i) {
+        const SchemeSetting& s = settings[i];
+        u32 v = 0;
+        if (!m_api_p->SFValueGet(s.name, &v)) {
+            if (s.required) {
+                char msg[256];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+                std::snprintf(msg, sizeof msg, s.missing ? s.missing : BBText::kMissingParameter, s.name);
+#pragma GCC diagnostic pop
+                MgrErrorRaise(s.code, __LINE__, file, msg);
+            }
+            v = s.def;
+        } else if (s.out_of_range && (v < s.min || v > s.max)) {
+            char msg[256];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+            std::snprintf(msg, sizeof msg, s.out_of_range, (unsigned)v);
+#pragma GCC diagnostic pop
+            MgrErrorRaise(s.code, __LINE__, file, msg);
+        }
+        *s.value = v;
+    }
 }
 
 void BadBlockMgr::UserDataSizeCheck(u32 maxBytes) {

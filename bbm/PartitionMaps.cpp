@@ -1,4 +1,5 @@
 // The per-socket partition maps (see PartitionMaps.h).
+#include "bbm/BBText.h"
 #include "bbm/PartitionMaps.h"
 
 #include <cstdarg>
@@ -33,6 +34,39 @@ void PartitionMaps::Raisef(u32 code, u16 line, const char* fmt, ...) const {
     va_end(ap);
     Raise(code, line, msg);
 }
+
+void PartitionMaps::PartitionSettingsRead(BadBlockMgr& mgr, const PartitionSettings& names, u32 count, Absent absent,
+                                          u32 pagesPerBlk) {
+    if (count > kMaxPartitions) count = kMaxPartitions;
+    const u32 P = pagesPerBlk ? pagesPerBlk : 1;
+    const char* const formats[3] = {names.start, names.end, names.length};
+    const u32 unused[3] = {kUnused, kUnused, 0};
+    for (u32 j = 0; j < count; ++j) {
+        u32 v[3] = {0, 0, 0};
+        for (int k = 0; k < 3; ++k) {
+            char name[64];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+            std::snprintf(name, sizeof name, formats[k], (unsigned)(j + 1));
+#pragma GCC diagnostic pop
+            if (absent == Absent::kRaise)
+                mgr.SFValueGetPrivate(name, &v[k], __LINE__, m_file);
+            else if (!m_api->SFValueGet(name, &v[k]))
+                v[k] = unused[k];
+        }
+        if (names.units == PartitionUnits::kPages) {
+            v[0] /= P;
+            v[1] /= P;
+            v[2] = v[2] / P + (v[2] % P ? 1u : 0u);
+        }
+        m_part_start[j] = v[0];
+        m_part_end[j] = v[1];
+        m_part_len[j] = v[2];
+        PartitionRead(j);
+    }
+}
+
+void PartitionMaps::PartitionRead(u32) {}
 
 void PartitionMaps::MapsAlloc() {
     // The byte count must fit the host's 32-bit size.

@@ -80,7 +80,32 @@ public:
     const u32* Map(u32 d) const { return m_map[d]; }
     u32 DevBlocks() const { return m_dev_blocks; }
 
+    // The numbered settings of a model's partitions: printf names taking the
+    // partition number (from 1) for its Start, End and Length, and the unit
+    // they are given in. Page values become blocks: Start and End the block
+    // holding that page, Length whole blocks rounded up.
+    enum class PartitionUnits { kBlocks, kPages };
+    struct PartitionSettings {
+        const char* start;
+        const char* end;
+        const char* length;
+        PartitionUnits units;
+    };
+    // What an absent setting does: raise "Missing parameter: %s" (through
+    // the scheme, with the model's file), or leave the partition unused
+    // (Start and End kUnused, Length 0).
+    enum class Absent { kRaise, kUnused };
+
 protected:
+    // Reads partitions 0..count-1 (count at most kMaxPartitions) into the
+    // partition table in their order, Start, End, Length; after each
+    // partition the model's PartitionRead(j) checks it before the next one is
+    // read. pagesPerBlk: for settings in pages.
+    void PartitionSettingsRead(BadBlockMgr& mgr, const PartitionSettings& names, u32 count, Absent absent,
+                               u32 pagesPerBlk = 1);
+    // The model's checks of partition j just read; none by default.
+    virtual void PartitionRead(u32 j);
+
     // The placement of partition j for DUT d; the skip placement over the
     // partition's blocks unless overridden.
     virtual void MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed);

@@ -1,8 +1,6 @@
 // The SMP skip-partition model (see SmpPartitionModel.h).
 #include "bbm/SmpPartitionModel.h"
 
-#include <cstdio>
-
 SmpPartitionModel::SmpPartitionModel(FlashProgAPI* api, const char* file, u32 devBlocks, u32 pagesPerBlk,
                                      u32 maxPartitions)
     : PartitionMaps(api, file, devBlocks, SmpText::kNotEnoughBlocks, PastEnd::kRunOn),
@@ -15,33 +13,21 @@ void SmpPartitionModel::ReadSettings(BadBlockMgr& mgr) {
     if (num > m_max_parts) Raisef(553, __LINE__, SmpText::kNumberTooLarge, (unsigned)num, (unsigned)m_max_parts);
     m_part_count = num;
 
-    const u32 P = m_pages_per_blk;
-    for (u32 j = 0; j < m_part_count; ++j) {
-        const unsigned n = j + 1;
-        char name[48];
-        u32 startPg = 0, endPg = 0, lenPg = 0;
-        std::snprintf(name, sizeof name, SmpText::kSettingStart, n);
-        mgr.SFValueGetPrivate(name, &startPg, __LINE__, m_file);
-        std::snprintf(name, sizeof name, SmpText::kSettingEnd, n);
-        mgr.SFValueGetPrivate(name, &endPg, __LINE__, m_file);
-        std::snprintf(name, sizeof name, SmpText::kSettingLength, n);
-        mgr.SFValueGetPrivate(name, &lenPg, __LINE__, m_file);
+    const PartitionSettings names{SmpText::kSettingStart, SmpText::kSettingEnd, SmpText::kSettingLength,
+                                  PartitionUnits::kPages};
+    PartitionSettingsRead(mgr, names, m_part_count, Absent::kRaise, m_pages_per_blk);
+}
 
-        const u32 start = startPg / P;
-        const u32 end = endPg / P;
-        const u32 len = lenPg / P + (lenPg % P ? 1u : 0u);
-        // The last block is m_dev_blocks - 1; an end at m_dev_blocks would
-        // map past the chip.
-        if (end >= m_dev_blocks) Raise(553, __LINE__, SmpText::kEndExceedsDevice);
-        if (end < start) Raisef(553, __LINE__, SmpText::kEndBelowStart, n);
-        const u32 size = end - start + 1;
-        if (len > size) Raisef(553, __LINE__, SmpText::kLengthTooLarge, n);
-        if (j > 0 && start <= m_part_end[j - 1]) Raisef(553, __LINE__, SmpText::kOutOfOrder, n, n - 1);
-
-        m_part_start[j] = start;
-        m_part_end[j] = end;
-        m_part_len[j] = len;
-    }
+void SmpPartitionModel::PartitionRead(u32 j) {
+    const unsigned n = j + 1;
+    const u32 start = m_part_start[j], end = m_part_end[j], len = m_part_len[j];
+    // The last block is m_dev_blocks - 1; an end at m_dev_blocks would map
+    // past the chip.
+    if (end >= m_dev_blocks) Raise(553, __LINE__, SmpText::kEndExceedsDevice);
+    if (end < start) Raisef(553, __LINE__, SmpText::kEndBelowStart, n);
+    const u32 size = end - start + 1;
+    if (len > size) Raisef(553, __LINE__, SmpText::kLengthTooLarge, n);
+    if (j > 0 && start <= m_part_end[j - 1]) Raisef(553, __LINE__, SmpText::kOutOfOrder, n, n - 1);
 }
 
 void SmpPartitionModel::DeselectTails(u32 firstIndex) {

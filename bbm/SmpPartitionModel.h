@@ -69,6 +69,9 @@ public:
     void LengthSet(u32 j, u32 len) { m_part_len[j] = len <= Size(j) ? len : Size(j); }
 
 protected:
+    // The checks of partition j as it is read.
+    void PartitionRead(u32 j) override;
+
     u32 m_pages_per_blk;
     u32 m_max_parts;
 };

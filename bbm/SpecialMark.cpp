@@ -1,4 +1,5 @@
 // The standard special bad-block-mark descriptor.
+#include "bbm/BBText.h"
 #include "bbm/SpecialMark.h"
 
 #include <cstdio>

@@ -17,6 +17,7 @@
 
 #include "BadBlockMgr.h"
 #include "FlashProgAPI.h"
+#include "bbm/BBText.h"
 #include "types.h"
 
 struct SpecialBBMarkDescriptor {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "FlashProgAPI.h"
 #include "LM_Phapi.h"
@@ -21,68 +22,6 @@ enum BBMARK_STYLE_E {
     BBMARK_PAGECHECK = 1,  // the scheme names pages and expected values per block
     BBMARK_TABLE = 2,      // the scheme reads its own on-chip table
 };
-
-// Texts of the framework, each written once (code and tests use these).
-namespace BBText {
-// Source-file name passed with the errors of BadBlockMgr and its registry.
-inline constexpr char kFile[] = "..\\BadBlockMgr";
-
-inline constexpr char kNotInitialized[] = "not intialized";
-inline constexpr char kNeededGoodAreaTooLarge[] = "NeededGoodBlock area exceeds device size.";
-inline constexpr char kMissingParameter[] = "Missing parameter: %s";
-inline constexpr char kAssertPostBuf[] = "assert failed: strlen(msg)+6 < buf_len";
-inline constexpr char kAssertTableNull[] = "assert failed: pBBTable != NULL";
-inline constexpr char kAssertDutRange[] = "assert failed: nDUT < MAX_SOCKET_NUM";
-
-inline constexpr char kTooManyBadBlocks[] = "To many bad blocks on Skt%d, need:%d blocks";
-inline constexpr char kBlock0Bad[] = "Block 0 is bad on Skt%d";
-inline constexpr char kBadInRequiredArea[] = "Bad block in Required good block area on Skt%d";
-
-inline constexpr char kReportHead[] = "Skt%d bad blocks= ";
-inline constexpr char kReportDisabled[] = "<disabled> ";
-inline constexpr char kReportFound[] = "<%2d>";
-inline constexpr char kReportOnlyListed[] = " found(only %2d listed)";
-inline constexpr char kReportBlock[] = " %d,";
-
-inline constexpr char kSpareAreaSettings[] = "Spare Area settings = ";
-inline constexpr char kSpareAreaNames[6][17] = {"unused",    "enabled",          "ecc",
-                                                "ecc linux", "update ecc field", "ecc imx31"};
-inline constexpr char kSpareAreaUnknown[] = "unkonw option";
-inline constexpr char kSpareAreaNote[] =
-    "Please note spare area will normally programmed even set as DISABLED unless BBM has other handling\n";
-inline constexpr char kParamChecksOn[] = "BadBlockMgr: _BB_DEBUG defined, parameterchecks are enabled\n";
-inline constexpr char kDtor[] = "BadBlockMgr: dtor\n";
-
-inline constexpr char kUserDataFormat[] = "%s (%d bytes provided, %d bytes max)";
-inline constexpr char kUserDataTooLarge[] = "User data image size exceeds maximum available size";
-inline constexpr char kUserDataWholeTooLarge[] =
-    "Whole user data image size exceeds whole maximum available size on the devic";
-inline constexpr char kUserDataDieTooLarge[] =
-    "User data image size for the Die exceeds maximum available size on the Die";
-inline constexpr char kUserDataSchemeTooLarge[] =
-    "User data image size exceeds maximum available size on the Die for the requirement of the BadBlockScheme";
-
-// Registry.
-inline constexpr char kRegistryHead[] = "Registered Bad Blocking schemes are:\n";
-inline constexpr char kRegistryLine[] = "    %-30s\tID=0x%2X  FileName=%-20s\n";
-inline constexpr char kRegistryQueryError[] = "Error querying BadBlocking Scheme\n";
-inline constexpr char kRegistryOverRange[] = "BadBlockMgr::AddBBScheme Over range while iNumBBQEntries = #%d\n";
-inline constexpr char kAssertQueryNull[] = "assert failed: fpQuery!=NULL";
-inline constexpr char kUnsupportedScheme[] = "Unsupported %s ID=0x%2X";
-inline constexpr char kErrorQuerying[] = "Error querying BadBlocking Scheme";
-inline constexpr char kErrorConstructing[] = "Error constructing BadBlocking Scheme";
-inline constexpr char kSchemeChosen[] = "Bad blocking scheme = ";
-
-// Settings and messages the base schemes share.
-inline constexpr char kSettingBBMarkerOffset[] = "Bad Block Marker Offset";
-inline constexpr char kInvalidBBMarkerOffset[] = "Invalid setting for \"BB Marker Offset\"";
-inline constexpr char kNoEnoughMemory[] = "No Enough Memory!";
-inline constexpr char kDropBlock[] = "   Drop Block %d, Skt %d\n";
-inline constexpr char kDtorNone[] = "BBMgr_None: dtor\n";
-inline constexpr char kDtorSkip[] = "BBMgr_Skip: dtor\n";
-inline constexpr char kDtorQualcomm[] = "BBMgr_Qualcomm: dtor\n";
-inline constexpr char kDtorNoneIgnoreBB[] = "BBMgr_None_IgnoreBB: dtor\n";
-}  // namespace BBText
 
 class BadBlockMgr {
 public:
@@ -243,6 +182,55 @@ protected:
 #endif
         ;
 
+    // One numeric setting a scheme reads with SettingsRead: its display name,
+    // where the value goes, whether it is required, its default, its range
+    // and the texts of its errors, as the scheme states them:
+    //
+    //   const SchemeSetting settings[] = {
+    //       SchemeSetting::Required(kSettingRsv, &m_rsv, kMissedRsv).Range(1, m_dev_blocks, kRsvOverRange),
+    //       SchemeSetting::Optional(kSettingFill, &fill, 0),
+    //   };
+    //   SettingsRead(settings, _BBFileName);
+    struct SchemeSetting {
+        const char* name;
+        u32* value;
+        bool required;
+        u32 def;                   // the value of an absent optional setting
+        const char* missing;       // printf text (the name as %s); null: "Missing parameter: %s"
+        u32 min, max;              // accepted values, inclusive
+        const char* out_of_range;  // null: every value is accepted
+        u32 code;                  // the error code of both texts
+
+        static constexpr SchemeSetting Required(const char* name, u32* value, const char* missing = nullptr) {
+            return SchemeSetting{name, value, true, 0, missing, 0, 0xFFFFFFFFu, nullptr, 553};
+        }
+        static constexpr SchemeSetting Optional(const char* name, u32* value, u32 def) {
+            return SchemeSetting{name, value, false, def, nullptr, 0, 0xFFFFFFFFu, nullptr, 553};
+        }
+        // Values outside lo..hi raise `text` (printf text, the value as %u).
+        constexpr SchemeSetting Range(u32 lo, u32 hi, const char* text) const {
+            SchemeSetting s = *this;
+            s.min = lo;
+            s.max = hi;
+            s.out_of_range = text;
+            return s;
+        }
+        constexpr SchemeSetting Code(u32 c) const {
+            SchemeSetting s = *this;
+            s.code = c;
+            return s;
+        }
+    };
+
+    // Reads the settings in their order: an absent required one raises its
+    // missing text, an absent optional one takes its default, a value out of
+    // its range raises its range text; `file` is the scheme's file name.
+    void SettingsRead(const SchemeSetting* settings, size_t count, const char* file);
+    template <size_t N>
+    void SettingsRead(const SchemeSetting (&settings)[N], const char* file) {
+        SettingsRead(settings, N, file);
+    }
+
     // The physical block of `logical` on DUT index d by the skip rule: the
     // logical-th good block at or above `start`, blocks below `start` taken
     // as they are. Costs one walk over the socket's list.
@@ -253,29 +241,6 @@ protected:
     // main-area words (error 553 on other pages); other values change nothing.
     // file: the calling scheme's source-file name.
     void MarkerOffsetSettingApply(const char* file);
-
-    // Owner of one host buffer (BufAlloc/BufFree) for scratch memory that
-    // must be given back if a host error unwinds the call.
-    class HostBuf {
-    public:
-        HostBuf(FlashProgAPI* api, u32 bytes) : m_api(api), m_p(api ? api->BufAlloc(bytes) : nullptr) {}
-        ~HostBuf() {
-            if (m_p) m_api->BufFree(m_p);
-        }
-        HostBuf(const HostBuf&) = delete;
-        HostBuf& operator=(const HostBuf&) = delete;
-        void* get() const { return m_p; }
-        // Hands the buffer to the caller, who frees it.
-        void* release() {
-            void* p = m_p;
-            m_p = nullptr;
-            return p;
-        }
-
-    private:
-        FlashProgAPI* m_api;
-        void* m_p;
-    };
 
     u32 m_dev_blocks;
     u32 m_img_blocks;
@@ -301,8 +266,8 @@ protected:
     u32 m_req_good_blk_num;  // 0 = no required-good area
     u8 m_bInitialized;
     FlashProgAPI* m_api_p;
-    BadBlkTable* m_bad_blk_list[MAX_SOCKET_NUM];  // m_blk_bad_max + 1 entries each
-    u32* m_bad_blk_tmp;                           // m_blk_bad_max + 1 words
+    BadBlkTable* m_bad_blk_list[MAX_SOCKET_NUM];  // m_blk_bad_max + 1 entries each (in m_bad_blk_store)
+    u32* m_bad_blk_tmp;                           // m_blk_bad_max + 1 words (in m_bad_blk_tmp_store)
     u32 m_bad_blk_listed[MAX_SOCKET_NUM];         // entries in the list, ascending
     u32 m_bad_blk_found[MAX_SOCKET_NUM];          // reported, not capped
     u32 m_bb_marker_offset;
@@ -310,6 +275,9 @@ protected:
 
 private:
     void ListsFree();
+
+    std::unique_ptr<BadBlkTable[]> m_bad_blk_store[MAX_SOCKET_NUM];
+    std::unique_ptr<u32[]> m_bad_blk_tmp_store;
 };
 
 typedef BadBlockMgr::BBSchemeQueryFn BBSchemeQueryFn;

@@ -1,4 +1,5 @@
 // GBBM v2 volumes (see GbbmV2.h).
+#include "bbm/BBText.h"
 #include "bbm/gbbm/GbbmV2.h"
 
 #include "ByteIO.h"

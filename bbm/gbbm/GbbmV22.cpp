@@ -1,4 +1,5 @@
 // GBBM v2.2 volumes (see GbbmV22.h).
+#include "bbm/BBText.h"
 #include "bbm/gbbm/GbbmV22.h"
 
 #include <cstdio>

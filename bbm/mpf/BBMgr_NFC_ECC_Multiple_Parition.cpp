@@ -6,6 +6,7 @@
 
 #include "BBSchemeUnit.h"
 #include "LM_Phapi.h"
+#include "bbm/BBText.h"
 #include "bbm/SpecialMark.h"
 #include "bbm/mpf/BBMgr_GenericMPF.h"
 

@@ -1,4 +1,5 @@
 // "Skip Zolte" (see BBMgr_Skip_Zolte.h).
+#include "bbm/BBText.h"
 #include "bbm/mpf/BBMgr_Skip_Zolte.h"
 
 #include <cstdio>
@@ -42,7 +43,7 @@ void BBMgr_Skip_Zolte::Initialize() {
     if (!IsPage2048Plus64x8(m_dev_word_size, m_mainarea_sz_words, m_spare_sz_words))
         MgrErrorRaise(553, __LINE__, _BBFileName, MpfPageText::kOnly2048Plus64);
     BadBlockMgr::Initialize();
-    m_parts.ReadSettingsOptional();
+    m_parts.ReadSettingsOptional(*this);
 
     // The partitions follow one another without gaps (checked before the
     // selection changes).

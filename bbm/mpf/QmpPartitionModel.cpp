@@ -1,4 +1,5 @@
 // The QMP partition model (see QmpPartitionModel.h).
+#include "bbm/BBText.h"
 #include "bbm/mpf/QmpPartitionModel.h"
 
 #include <cstdio>
@@ -15,39 +16,24 @@ QmpPartitionModel::QmpPartitionModel(FlashProgAPI* api, const char* file, u32 de
 
 // ------------------------------------------------------------ settings
 
+namespace {
+const PartitionMaps::PartitionSettings kQmpNames{QmpText::kSettingStart, QmpText::kSettingEnd, QmpText::kSettingLength,
+                                                 PartitionMaps::PartitionUnits::kBlocks};
+}  // namespace
+
 void QmpPartitionModel::ReadSettings(BadBlockMgr& mgr) {
-    for (u32 j = 0; j < kMaxPartitions; ++j) {
-        const unsigned n = j + 1;
-        char name[40];
-        u32 start = 0, end = 0, len = 0;
-        std::snprintf(name, sizeof name, QmpText::kSettingStart, n);
-        mgr.SFValueGetPrivate(name, &start, __LINE__, m_file);
-        std::snprintf(name, sizeof name, QmpText::kSettingEnd, n);
-        mgr.SFValueGetPrivate(name, &end, __LINE__, m_file);
-        std::snprintf(name, sizeof name, QmpText::kSettingLength, n);
-        mgr.SFValueGetPrivate(name, &len, __LINE__, m_file);
-        m_part_start[j] = start;
-        m_part_end[j] = end;
-        m_part_len[j] = len;
-        if (end > m_dev_blocks && end != kUnused) Raise(553, __LINE__, SmpText::kEndExceedsDevice);
-    }
+    m_check_end_on_read = true;
+    PartitionSettingsRead(mgr, kQmpNames, kMaxPartitions, Absent::kRaise);
 }
 
-void QmpPartitionModel::ReadSettingsOptional() {
-    for (u32 j = 0; j < kMaxPartitions; ++j) {
-        const unsigned n = j + 1;
-        char name[40];
-        u32 start = kUnused, end = kUnused, len = 0;
-        std::snprintf(name, sizeof name, QmpText::kSettingStart, n);
-        if (!m_api->SFValueGet(name, &start)) start = kUnused;
-        std::snprintf(name, sizeof name, QmpText::kSettingEnd, n);
-        if (!m_api->SFValueGet(name, &end)) end = kUnused;
-        std::snprintf(name, sizeof name, QmpText::kSettingLength, n);
-        if (!m_api->SFValueGet(name, &len)) len = 0;
-        m_part_start[j] = start;
-        m_part_end[j] = end;
-        m_part_len[j] = len;
-    }
+void QmpPartitionModel::ReadSettingsOptional(BadBlockMgr& mgr) {
+    m_check_end_on_read = false;
+    PartitionSettingsRead(mgr, kQmpNames, kMaxPartitions, Absent::kUnused);
+}
+
+void QmpPartitionModel::PartitionRead(u32 j) {
+    if (m_check_end_on_read && m_part_end[j] > m_dev_blocks && m_part_end[j] != kUnused)
+        Raise(553, __LINE__, SmpText::kEndExceedsDevice);
 }
 
 void QmpPartitionModel::ImagePartsCheck() {

@@ -71,7 +71,7 @@ public:
     void ReadSettings(BadBlockMgr& mgr);
     // The same settings, each optional: an absent Start or End keeps
     // 0xFFFFFFFF, an absent Length 0. Nothing is checked.
-    void ReadSettingsOptional();
+    void ReadSettingsOptional(BadBlockMgr& mgr);
 
     // The refusals above (error 553). usedRun: the used partitions must be
     // partitions 1..k without an unused one between them.
@@ -108,10 +108,14 @@ public:
     u32 Gap(u32 j) const { return m_part_gap[j]; }
 
 protected:
+    // The End check of ReadSettings, as each partition is read.
+    void PartitionRead(u32 j) override;
+
     // Deselects hi - 1 down to lo (hi taken at most N; nothing when lo >= hi).
     void DeselectDown(u32 hi, u32 lo);
 
     u32 m_part_gap[kMaxPartitions];  // blocks the gap step of each partition deselected
+    bool m_check_end_on_read = false;
 };
 
 // ---- special bad-block-mark descriptors ----

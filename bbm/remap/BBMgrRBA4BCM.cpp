@@ -8,6 +8,7 @@
 #include <new>
 
 #include "BBSchemeUnit.h"
+#include "bbm/BBText.h"
 #include "bbm/remap/RbaBbtPage.h"
 #include "bbm/remap/RemapText.h"
 #include "bbm/remap/ReserveArea.h"

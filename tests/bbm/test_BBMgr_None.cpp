@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BadBlockMgr.h"
+#include "bbm/BBText.h"
 #include "bbm/SchemeFixture.h"
 
 namespace {

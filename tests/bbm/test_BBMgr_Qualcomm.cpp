@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bbm/BBMgr_Qualcomm.h"
+#include "bbm/BBText.h"
 #include "bbm/SchemeFixture.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "BBSchemeUnit.h"
 #include "bbm/BBMgr_Skip.h"
+#include "bbm/BBText.h"
 #include "bbm/SchemeFixture.h"
 
 namespace {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "BBSchemeUnit.h"
+#include "bbm/BBText.h"
+#include "bbm/SchemeMemory.h"
 #include "bbm/BBMgr_Skip.h"
 #include "bbm/EccGen.h"
 #include "bbm/SchemeFixture.h"
@@ -558,17 +560,16 @@ TEST(BadBlockMgr, DefaultsSchemesRelyOn) {
 class Grabber : public BBMgr_Skip {
 public:
     Grabber(const BB_SCHEME_ARGS& a) : BBMgr_Skip(a) {}
-    ~Grabber() override {
-        if (m_buf) m_api_p->BufFree(m_buf);
-    }
+    ~Grabber() override = default;
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BBSchemeNew<Grabber>(p); }
     void Initialize() override {
         BadBlockMgr::Initialize();
-        m_buf = m_api_p->BufAlloc(100);
-        HostBuf scratch(m_api_p, 64);
+        m_buf.TryTake(m_api_p, 100);
+        HostArray<u8> scratch;
+        scratch.TryTake(m_api_p, 64);
         MgrErrorRaise(553, __LINE__, "..\\Grabber", "late failure");
     }
-    void* m_buf = nullptr;
+    HostArray<u8> m_buf;
 };
 
 TEST(BadBlockMgr, HostErrorsLeaveNothingBehind) {

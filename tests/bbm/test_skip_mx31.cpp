@@ -13,6 +13,7 @@
 
 #include "BootHeaderRef.h"
 #include "SchemeFixture.h"
+#include "bbm/BBText.h"
 #include "bbm/QRVBootHeader.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "BootHeaderRef.h"
 #include "SchemeFixture.h"
+#include "bbm/BBText.h"
 #include "bbm/QRVBootHeader.h"
 #include "bbm/SpecialMark.h"
 

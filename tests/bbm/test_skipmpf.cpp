@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SchemeFixture.h"
+#include "bbm/BBText.h"
 #include "bbm/SmpPartitionModel.h"
 
 namespace {

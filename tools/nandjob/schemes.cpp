@@ -1,3 +1,4 @@
+#include "bbm/BBText.h"
 #include "nandjob/schemes.h"
 
 #include "BadBlockMgr.h"

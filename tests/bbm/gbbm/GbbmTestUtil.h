@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BadBlockMgr.h"
+#include "bbm/BBText.h"
 #include "bbm/gbbm/GbbmV2.h"
 #include "bbm/gbbm/GbbmV22.h"
 #include "bbm/gbbm/GbbmVolume.h"

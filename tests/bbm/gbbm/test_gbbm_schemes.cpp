@@ -13,6 +13,7 @@
 #include "BBSchemeUnit.h"
 #include "ByteIO.h"
 #include "GbbmTestUtil.h"
+#include "bbm/BBText.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GbbmTestUtil.h"
+#include "bbm/BBText.h"
 
 namespace {
 

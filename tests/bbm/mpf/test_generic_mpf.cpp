@@ -9,6 +9,7 @@
 
 #include "QmpSettings.h"
 #include "RecordingApi.h"
+#include "bbm/BBText.h"
 #include "bbm/PartitionMaps.h"
 #include "bbm/SchemeFixture.h"
 #include "bbm/SmpPartitionModel.h"

@@ -10,6 +10,7 @@
 #include "MtdBbtRef.h"
 #include "QmpSettings.h"
 #include "RecordingApi.h"
+#include "bbm/BBText.h"
 #include "bbm/SchemeFixture.h"
 #include "bbm/mpf/BBMgr_MPF_Uboot.h"
 #include "bbm/mpf/PageGeometry.h"

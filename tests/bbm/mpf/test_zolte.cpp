@@ -9,6 +9,7 @@
 #include "ByteIO.h"
 #include "QmpSettings.h"
 #include "RecordingApi.h"
+#include "bbm/BBText.h"
 #include "bbm/SchemeFixture.h"
 #include "bbm/mpf/BBMgr_Skip_Zolte.h"
 #include "bbm/mpf/PageGeometry.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bbm/BBText.h"
 #include "bbm/SchemeFixture.h"
 #include "bbm/remap/AllocFailHost.h"
 #include "bbm/remap/MonahansEcc.h"
