@@ -35,6 +35,17 @@ namespace bbmtest {
 using Settings = std::vector<std::pair<std::string, u32>>;
 using BadBlocks = std::map<unsigned, std::vector<u32>>;  // DUT index -> bad blocks
 
+// The source-file name the registered scheme `id` gives its errors, as its
+// unit answers it (empty when no unit has that ID).
+inline std::string UnitFile(u32 id) {
+    BBSchemeQueryFn fp = nullptr;
+    void* answer = nullptr;
+    if (!BadBlockMgr::GetBBSchemeCallBack((int)id, &fp) || !fp(BadBlockMgr::BB_QUERY_FILE_NAME, &answer) ||
+        answer == nullptr)
+        return std::string();
+    return static_cast<const char*>(answer);
+}
+
 // One page as a scheme handed it out.
 struct PageResult {
     BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;

@@ -59,7 +59,7 @@ TEST(BBMgr_None, MarkerOffsetOption) {
         if (c.offset == 0xFFFF) {
             ASSERT_TRUE(e.has_value());
             EXPECT_EQ(e->code, 553u);
-            EXPECT_EQ(e->file, "..\\BBMgr_None");
+            EXPECT_EQ(e->file, bbmtest::UnitFile(0));
             EXPECT_EQ(e->message, BBText::kInvalidBBMarkerOffset);
             EXPECT_EQ(f.scheme(), nullptr);
             EXPECT_EQ(f.Leaks(), "");
