@@ -1,0 +1,333 @@
+// Every registered scheme, built the way the engine builds it: with the least
+// settings it needs, it initialises, takes the scan of clean chips and of
+// chips with a few bad blocks, maps every logical block it programs into the
+// device or to unmapped, prints its destructor line and gives back every
+// host buffer. And the scheme list agrees with the units: every unit under
+// bbm/ has its line in bbm/SchemeList.inc, with the unit's own ID and name.
+//
+// A new scheme unit adds its least settings to kLeastSettings below; the
+// sweep fails for a registered ID without an entry.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BootHeaderRef.h"
+#include "SchemeFixture.h"
+#include "bbm/BBText.h"
+
+namespace {
+
+using bbmtest::BadBlocks;
+using bbmtest::SchemeFixture;
+using bbmtest::Settings;
+
+// What a scheme needs before it can be built: settings, and for a few a
+// smaller chip or an image of their own.
+struct LeastSettings {
+    Settings settings;
+    std::function<void(SchemeFixture&)> prepare;  // may be empty
+    bool ignores_bad_blocks = false;              // places data on bad blocks by design
+};
+
+std::string Numbered(const char* fmt, unsigned n) {
+    char b[64];
+    std::snprintf(b, sizeof b, fmt, n);
+    return b;
+}
+
+// QMP partitions 1..3 of blocks 0..9, 10..29, 30..59 with 4, 6, 8 image
+// blocks; partitions 4..16 unused.
+Settings Qmp() {
+    const u32 parts[3][3] = {{0, 9, 4}, {10, 29, 6}, {30, 59, 8}};
+    Settings s;
+    for (unsigned j = 0; j < 16; ++j) {
+        const bool used = j < 3;
+        s.push_back({Numbered("QMP Partition %u Start", j + 1), used ? parts[j][0] : 0xFFFFFFFFu});
+        s.push_back({Numbered("QMP Partition %u End", j + 1), used ? parts[j][1] : 0xFFFFFFFFu});
+        s.push_back({Numbered("QMP Partition %u Length", j + 1), used ? parts[j][2] : 0u});
+    }
+    return s;
+}
+
+// Nine partitions of ten blocks from block 0 with five image blocks each,
+// the other partitions' settings absent (the Zolte head has nine entries).
+Settings QmpNineGiven() {
+    Settings s;
+    for (unsigned j = 0; j < 9; ++j) {
+        s.push_back({Numbered("QMP Partition %u Start", j + 1), 10 * j});
+        s.push_back({Numbered("QMP Partition %u End", j + 1), 10 * j + 9});
+        s.push_back({Numbered("QMP Partition %u Length", j + 1), 5});
+    }
+    return s;
+}
+
+// SMP partitions in pages: blocks 0..19 with 10 image blocks, 20..59 with 12.
+Settings Smp() {
+    return {{"SMP Partition Number", 2},         {"SMP Partition 1 Start", 0},
+            {"SMP Partition 1 End", 20 * 64 - 1}, {"SMP Partition 1 Length", 10 * 64},
+            {"SMP Partition 2 Start", 20 * 64},   {"SMP Partition 2 End", 60 * 64 - 1},
+            {"SMP Partition 2 Length", 12 * 64}};
+}
+
+Settings GbbmAreas() {
+    return {{"Unlocked area: Start block", 1000},
+            {"RBA area: Start block", 8000},
+            {"RBA area: Number of blocks", 192},
+            {"UBA area: Start block", 10}};
+}
+
+Settings GbbmV2() {
+    Settings s = GbbmAreas();
+    s.push_back({"OS: Start block", 3});
+    s.push_back({"OS: Number of blocks", 4});
+    return s;
+}
+
+Settings GbbmV22() {
+    Settings s = GbbmAreas();
+    s.push_back({"NumOfPartEntry", 2});
+    for (unsigned i = 0; i < 2; ++i) {
+        s.push_back({Numbered("Partition %u ID", i + 1), 0x100 + i});
+        s.push_back({Numbered("Partition %u Attribute", i + 1), 0x10 * i + 1});
+        s.push_back({Numbered("Partition %u Start", i + 1), 20 * i});
+        s.push_back({Numbered("Partition %u Length", i + 1), 20 + i});
+    }
+    s.push_back({"EPIAID", 0x45504941});
+    s.push_back({"EPIASize", 0x208});
+    return s;
+}
+
+void GbbmTexts(SchemeFixture& f) {
+    f.host().SetSetting("EPIAInf1", std::string("first EPIA text"));
+    f.host().SetSetting("EPIAInf2", std::string("second EPIA text"));
+}
+
+// A 256-block chip of 16-page blocks whose image carries the boot-control
+// header pages at block 252 (signature and one boot entry).
+void Mx31Chip(SchemeFixture& f) {
+    const u32 N = 256, P = 16, kPage = 2112;
+    f.params.dev_blocks = N;
+    f.params.img_blocks = N;
+    f.params.pages_per_blk = P;
+    f.params.blk_bad_max = 20;
+    std::vector<u8>& img = f.host().Image();
+    img.assign((size_t)N * P * kPage, 0xFF);
+    std::vector<u8> header(8 * kPage, 0xFF);
+    bootref::Put32(header, 0, 0x400DB1B1u);
+    bootref::Put32(header, 52, 0xAAAAAAAAu);
+    bootref::Put32(header, 68, 0x55555555u);
+    for (u32 j = 0; j < 16; ++j) {
+        bootref::Put32(header, bootref::EntryKind(j), j == 0 ? 1u : 255u);
+        bootref::Put32(header, bootref::EntryBlock(j), 0);
+    }
+    const size_t at = (size_t)(N - 4) * P * kPage;
+    for (size_t i = 0; i < header.size(); ++i) img[at + i] = header[i];
+}
+
+const std::map<u32, LeastSettings>& Table() {
+    static const std::map<u32, LeastSettings> table = {
+        {0, {{}, {}, true}},
+        {1, {}},
+        {6, {}},
+        {26, {Qmp(), {}}},
+        {28, {[] {
+                  Settings s = GbbmV2();
+                  s.push_back({"LPCB location in image file", 0});
+                  return s;
+              }(),
+              {}}},
+        {33, {GbbmV2(), {}}},
+        {66, {Smp(), {}}},
+        {84, {}},
+        {95, {GbbmV22(), GbbmTexts}},
+        {105, {Qmp(), {}}},
+        {108, {{{"MON: Number of Reserved blocks", 40}}, {}}},
+        {112, {GbbmV22(), GbbmTexts}},
+        {114, {Qmp(), {}}},
+        {116, {Qmp(), {}}},
+        {129, {Qmp(), {}}},
+        {134, {{}, Mx31Chip}},
+        {184, {Qmp(), {}}},
+        {193, {}},
+        {267, {QmpNineGiven(), {}}},
+        {273, {}},
+    };
+    return table;
+}
+
+std::vector<u32> RegisteredIds() {
+    std::vector<u32> ids;
+    const BBSchemeRegistry& r = BBSchemeRegistry::Global();
+    for (int i = 0; i < r.Count(); ++i) {
+        void* answer = nullptr;
+        if (r.Entry(i) && r.Entry(i)(BadBlockMgr::BB_QUERY_UNIQUE_ID, &answer))
+            ids.push_back((u32) reinterpret_cast<uintptr_t>(answer));
+    }
+    return ids;
+}
+
+class SchemeSweep : public ::testing::TestWithParam<u32> {
+protected:
+    // Builds scheme `id` with its least settings; false (with a failure)
+    // when it has no entry or its build raises.
+    bool Build(SchemeFixture& f) {
+        const auto it = Table().find(GetParam());
+        if (it == Table().end()) {
+            ADD_FAILURE() << "scheme " << GetParam() << " has no entry in the sweep's table of least settings";
+            return false;
+        }
+        if (it->second.prepare) it->second.prepare(f);
+        const auto e = SchemeFixture::Raised([&] { f.Build(GetParam(), it->second.settings); });
+        if (e) {
+            ADD_FAILURE() << "building scheme " << GetParam() << " raised " << e->code << " (" << e->file
+                          << "): " << e->message;
+            return false;
+        }
+        return true;
+    }
+
+    // Every logical block the scheme programs lies on the device or is
+    // unmapped, on every socket.
+    static void ExpectMapsInsideTheDevice(SchemeFixture& f, const char* what) {
+        const u32 n = f->NumBlocksProgGet();
+        const u32 dev = f.params.dev_blocks;
+        for (u32 b = 0; b < n; ++b) {
+            std::array<u32, 4> phys{};
+            const auto e = SchemeFixture::Raised([&] { phys = f.Translate(b); });
+            ASSERT_FALSE(e) << what << ": logical block " << b << " raised " << e->code << ": " << e->message;
+            for (unsigned d = 0; d < 4; ++d)
+                ASSERT_TRUE(phys[d] < dev || phys[d] == BadBlockMgr::BLOCK_UNMAPPED)
+                    << what << ": logical block " << b << " of DUT " << d << " -> " << phys[d];
+        }
+    }
+};
+
+TEST_P(SchemeSweep, CleanChips) {
+    SchemeFixture f;
+    if (!Build(f)) return;
+    EXPECT_GT(f->NumBlocksProgGet(), 0u);
+    EXPECT_LE(f->NumBlocksProgGet(), f.params.img_blocks);
+    const auto e = SchemeFixture::Raised([&] { EXPECT_FALSE(f.Scan({})) << "clean chips stopped the power-up"; });
+    ASSERT_FALSE(e) << e->code << " (" << e->file << "): " << e->message;
+    ExpectMapsInsideTheDevice(f, "clean chips");
+    f.DebugClear();
+    f.Destroy();
+    // The scheme's own destructor line (or its base scheme's, where the
+    // class prints none of its own), then the framework's.
+    const std::string debug = f.Debug();
+    const std::string last = BBText::kDtor;
+    ASSERT_GE(debug.size(), last.size());
+    EXPECT_EQ(debug.substr(debug.size() - last.size()), last) << debug;
+    EXPECT_NE(debug.substr(0, debug.size() - last.size()).find("dtor\n"), std::string::npos) << debug;
+    EXPECT_EQ(f.Leaks(), "");
+}
+
+TEST_P(SchemeSweep, AFewBadBlocks) {
+    SchemeFixture f;
+    if (!Build(f)) return;
+    // A few bad blocks inside the first partitions of every table entry and
+    // past them; DUT 1 is clean.
+    const BadBlocks bad = {{0, {3, 17, 33}}, {2, {6, 7, 25, 201}}, {3, {12}}};
+    const auto e = SchemeFixture::Raised([&] { f.Scan(bad); });
+    ASSERT_FALSE(e) << e->code << " (" << e->file << "): " << e->message;
+    ExpectMapsInsideTheDevice(f, "a few bad blocks");
+    // A logical block whose good block the scan named bad is not placed on it.
+    const u32 n = f->NumBlocksProgGet();
+    for (u32 b = 0; b < n; ++b) {
+        const std::array<u32, 4> phys = f.Translate(b);
+        for (const auto& socket : bad)
+            for (u32 badBlock : socket.second)
+                if (phys[socket.first] == badBlock && !Table().at(GetParam()).ignores_bad_blocks)
+                    ADD_FAILURE() << "logical block " << b << " of DUT " << socket.first << " on bad block "
+                                  << badBlock;
+    }
+    f.Destroy();
+    EXPECT_EQ(f.Leaks(), "");
+}
+
+TEST_P(SchemeSweep, ABuildAfterAnEarlierOneStartsClean) {
+    SchemeFixture f;
+    if (!Build(f)) return;
+    ASSERT_FALSE(SchemeFixture::Raised([&] { f.Scan({{0, {5}}}); }));
+    if (!Build(f)) return;
+    ASSERT_FALSE(SchemeFixture::Raised([&] { f.Scan({}); }));
+    ExpectMapsInsideTheDevice(f, "second build");
+    f.Destroy();
+    EXPECT_EQ(f.Leaks(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, SchemeSweep, ::testing::ValuesIn(RegisteredIds()),
+                         [](const ::testing::TestParamInfo<u32>& i) { return "id" + std::to_string(i.param); });
+
+// ---------------------------------------------------------- the scheme list
+
+TEST(SchemeList, EveryLineAgreesWithItsUnit) {
+    ASSERT_GT(BBSchemeRegistry::ListedCount(), 0u);
+    std::set<u32> ids;
+    for (size_t i = 0; i < BBSchemeRegistry::ListedCount(); ++i) {
+        const BBSchemeRegistry::ListedUnit& u = BBSchemeRegistry::Listed(i);
+        SCOPED_TRACE(u.class_name);
+        void* id = nullptr;
+        void* name = nullptr;
+        void* file = nullptr;
+        void* ctor = nullptr;
+        ASSERT_TRUE(u.query(BadBlockMgr::BB_QUERY_UNIQUE_ID, &id));
+        ASSERT_TRUE(u.query(BadBlockMgr::BB_QUERY_NAME, &name));
+        ASSERT_TRUE(u.query(BadBlockMgr::BB_QUERY_FILE_NAME, &file));
+        ASSERT_TRUE(u.query(BadBlockMgr::BB_QUERY_CONSTRUCT, &ctor));
+        EXPECT_EQ((u32) reinterpret_cast<uintptr_t>(id), u.unique_id);
+        EXPECT_STREQ(static_cast<const char*>(name), u.display_name);
+        EXPECT_EQ(std::string(static_cast<const char*>(file)).rfind("..\\", 0), 0u);
+        EXPECT_NE(ctor, nullptr);
+        EXPECT_TRUE(ids.insert(u.unique_id).second) << "ID " << u.unique_id << " listed twice";
+        // Registered in list order.
+        EXPECT_EQ(BBSchemeRegistry::Global().Entry((int)i), u.query);
+    }
+    EXPECT_EQ((size_t)BBSchemeRegistry::Global().Count(), BBSchemeRegistry::ListedCount());
+}
+
+// The units' registrations as the sources write them, class -> (ID, name).
+std::map<std::string, std::pair<u32, std::string>> UnitsInSources(const std::filesystem::path& bbm) {
+    std::map<std::string, std::pair<u32, std::string>> units;
+    const std::regex unit(R"(BB_SCHEME_UNIT\(\s*(\w+)\s*,\s*(\d+)\s*,\s*"([^"]*)\")");
+    for (const auto& e : std::filesystem::recursive_directory_iterator(bbm)) {
+        if (!e.is_regular_file() || e.path().extension() != ".cpp") continue;
+        std::ifstream in(e.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string s = text.str();
+        for (std::sregex_iterator m(s.begin(), s.end(), unit), end; m != end; ++m)
+            units[(*m)[1]] = {(u32)std::stoul((*m)[2]), (*m)[3]};
+    }
+    return units;
+}
+
+TEST(SchemeList, EveryUnitUnderBbmIsListed) {
+    const char* src = std::getenv("NAND_SOURCE_DIR");
+    const std::filesystem::path root = src ? src : ".";
+    ASSERT_TRUE(std::filesystem::exists(root / "bbm" / "SchemeList.inc")) << "run from the source tree";
+    const auto units = UnitsInSources(root / "bbm");
+    ASSERT_FALSE(units.empty());
+    std::map<std::string, const BBSchemeRegistry::ListedUnit*> listed;
+    for (size_t i = 0; i < BBSchemeRegistry::ListedCount(); ++i)
+        listed[BBSchemeRegistry::Listed(i).class_name] = &BBSchemeRegistry::Listed(i);
+    for (const auto& u : units) {
+        SCOPED_TRACE(u.first);
+        const auto it = listed.find(u.first);
+        ASSERT_NE(it, listed.end()) << u.first << " is a unit under bbm/ without a line in bbm/SchemeList.inc";
+        EXPECT_EQ(it->second->unique_id, u.second.first);
+        EXPECT_EQ(std::string(it->second->display_name), u.second.second);
+    }
+    EXPECT_EQ(units.size(), listed.size());
+}
+
+}  // namespace
