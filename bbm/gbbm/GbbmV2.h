@@ -54,5 +54,5 @@ private:
     void Serve2kPage(u32 s, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info);
 
     // 4 x 5 generated pages, 4 composition pages and the blank page.
-    std::unique_ptr<u8[]> m_buffers;
+    HeapArray<u8> m_buffers;
 };

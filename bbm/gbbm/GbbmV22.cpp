@@ -91,7 +91,7 @@ void GbbmV22Scheme::Initialize() {
         Raise(545, __LINE__, GbbmText::kWorkspaceTooSmall);
     m_ws_pages = ws;
     GbbmFill(m_ws_pages, kWorkspacePages * m_page_bytes, 0xFF);
-    m_heap.reset(new u8[(size_t)kHeapPages * m_page_bytes]);
+    m_heap = HeapTake<u8>(m_api_p, (size_t)kHeapPages * m_page_bytes, __LINE__, m_file, BBText::kNoEnoughMemory);
     GbbmFill(m_heap.get(), kHeapPages * m_page_bytes, 0xFF);
 
     AreaSettingsRead();

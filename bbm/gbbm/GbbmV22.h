@@ -63,5 +63,5 @@ private:
     void Serve2kPage(u32 s, u32 page, DATA_MODE_E& mode, u8** data);
 
     u8* m_ws_pages;                  // 4 x 7 generated pages in the host workspace
-    std::unique_ptr<u8[]> m_heap;    // 4 composition pages and the blank page
+    HeapArray<u8> m_heap;            // 4 composition pages and the blank page
 };
