@@ -48,7 +48,9 @@ void BBMgr_GBBM2_UPCB::Initialize() {
 u32 BBMgr_GBBM2_UPCB::NumBlocksReadGet() { return m_UserBlkCount + 3; }
 
 void BBMgr_GBBM2_UPCB::LpcbLocationRead() {
-    const u32 v = Required(GbbmText::kSettingLpcbLocation, __LINE__);
+    u32 v = 0;
+    const SchemeSetting settings[] = {SchemeSetting::Required(GbbmText::kSettingLpcbLocation, &v)};
+    SettingsRead(settings, _BBFileName);
     m_LPCB_Location = 0;
     switch (v) {
     case 0:

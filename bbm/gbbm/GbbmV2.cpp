@@ -40,8 +40,12 @@ void GbbmV2Scheme::Initialize() {
     GbbmFill(m_buffers.get(), (u32)(pages * m_page_bytes), 0xFF);
 
     AreaSettingsRead();
-    Required(GbbmText::kSettingOsStart, __LINE__);
-    Required(GbbmText::kSettingOsSize, __LINE__);
+    u32 osStart = 0, osSize = 0;  // required, not used
+    const SchemeSetting os[] = {
+        SchemeSetting::Required(GbbmText::kSettingOsStart, &osStart),
+        SchemeSetting::Required(GbbmText::kSettingOsSize, &osSize),
+    };
+    SettingsRead(os, m_file);
     UnlockedStartStore();
     LpcbLocationRead();
     AreasCheck();

@@ -116,8 +116,6 @@ protected:
     void SpecialBlocksSelect();
 
     // ---- helpers of the page builders ----
-    // A required numeric setting (553 "Missing parameter: %s" when absent).
-    u32 Required(const char* name, u16 line);
     // Posts the formatted line to the event log.
     void Post(const char* fmt, ...)
 #if defined(__GNUC__)
