@@ -5,6 +5,7 @@
 // uses the standard special bad-block-mark descriptor.
 #include "BBSchemeUnit.h"
 #include "bbm/BBMgr_Skip.h"
+#include "bbm/BBText.h"
 #include "bbm/SmpPartitionModel.h"
 #include "bbm/SpecialMark.h"
 #include "ose.h"
@@ -35,7 +36,7 @@ BBMgr_SkipMPF::BBMgr_SkipMPF(const BB_SCHEME_ARGS& a)
       m_special_mark(nullptr) {}
 
 BBMgr_SkipMPF::~BBMgr_SkipMPF() {
-    dbgprintf("BBMgr_SkipMPF: dtor\n");
+    dbgprintf("%s", BBText::kDtorSkipMPF);
     m_parts.MapsFree();
     if (m_special_mark) m_api_p->BufFree(m_special_mark);
     m_special_mark = nullptr;

@@ -55,7 +55,7 @@ BBMgr_Skip_MX31::BBMgr_Skip_MX31(const BB_SCHEME_ARGS& a)
 }
 
 BBMgr_Skip_MX31::~BBMgr_Skip_MX31() {
-    dbgprintf("BBMgr_Skip_MX31: dtor\n");
+    dbgprintf("%s", BBText::kDtorSkipMX31);
     for (auto& m : m_map) {
         if (m) m_api_p->BufFree(m);
         m = nullptr;

@@ -4,6 +4,7 @@
 // boot-control block carries the boot-control header (QRVBootHeader), which is
 // patched for each socket with its bad blocks and given fresh sector codes.
 #include "BBSchemeUnit.h"
+#include "bbm/BBText.h"
 #include "bbm/NfcSectorLayout.h"
 #include "bbm/QRVBootHeader.h"
 #include "bbm/SpecialMark.h"
@@ -48,7 +49,7 @@ BBMgr_Skip_QRV::BBMgr_Skip_QRV(const BB_SCHEME_ARGS& a)
     : BadBlockMgr(a), m_page_buf{nullptr, nullptr, nullptr, nullptr}, m_special_mark(nullptr) {}
 
 BBMgr_Skip_QRV::~BBMgr_Skip_QRV() {
-    dbgprintf("BBMgr_Skip_QRV: dtor\n");
+    dbgprintf("%s", BBText::kDtorSkipQRV);
     for (auto& b : m_page_buf) {
         if (b) m_api_p->BufFree(b);
         b = nullptr;

@@ -33,13 +33,13 @@ void Append(char* text, size_t size, const char* fmt, ...) {
 
 }  // namespace
 
-const char* const BadBlockMgr::m_setting_RBA_start = "RBA area: Start block";
-const char* const BadBlockMgr::m_setting_RBA_size = "RBA area: Number of blocks";
-const char* const BadBlockMgr::m_setting_UBA_start = "UBA area: Start block";
-const char* const BadBlockMgr::m_setting_BB_type = "Bad block handling type";
-const char* const BadBlockMgr::m_setting_spare_area_type = "Spare area";
-const char* const BadBlockMgr::m_setting_needed_good_blk_start = "Required good block area: Start block";
-const char* const BadBlockMgr::m_setting_needed_good_blk_size = "Required good block area: Number of blocks";
+const char* const BadBlockMgr::m_setting_RBA_start = BBText::kSettingRbaStart;
+const char* const BadBlockMgr::m_setting_RBA_size = BBText::kSettingRbaSize;
+const char* const BadBlockMgr::m_setting_UBA_start = BBText::kSettingUbaStart;
+const char* const BadBlockMgr::m_setting_BB_type = BBText::kSettingBBType;
+const char* const BadBlockMgr::m_setting_spare_area_type = BBText::kSettingSpareAreaType;
+const char* const BadBlockMgr::m_setting_needed_good_blk_start = BBText::kSettingNeededGoodBlkStart;
+const char* const BadBlockMgr::m_setting_needed_good_blk_size = BBText::kSettingNeededGoodBlkSize;
 
 BadBlockMgr::BadBlockMgr(const BB_SCHEME_ARGS& a)
     : m_dev_blocks(a.dev_blocks),

@@ -22,12 +22,8 @@
 #pragma once
 
 #include "BadBlockMgr.h"
+#include "bbm/BBText.h"
 #include "types.h"
-
-namespace PartitionMapsText {
-inline constexpr char kAssertEnd[] = "assert failed: endPart<m_dev_blocks";
-inline constexpr char kAssertStart[] = "assert failed: logBlock>=0";
-}  // namespace PartitionMapsText
 
 class PartitionMaps {
 public:

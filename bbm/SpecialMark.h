@@ -29,14 +29,6 @@ struct SpecialBBMarkDescriptor {
     static constexpr u16 kHighByteAnd = 5;
 };
 
-namespace SpecialMarkText {
-inline constexpr char kSettingValid[] = "Special BB Mark Valid";
-inline constexpr char kSettingMasks[] = "Bad Block Mark Masks";
-inline constexpr char kBadDataWidth[] = "device data width specified niether 16 nor 8!?";
-inline constexpr char kOffsetPastDescriptor[] =
-    "Bad Block Marker Offset %u is past the special BB mark descriptor (at most 62).";
-}  // namespace SpecialMarkText
-
 enum SpecialMarkStatus {
     kSpecialMarkOk = 0,
     kSpecialMarkBadWidth,   // bus word size neither 1 nor 2 bytes
