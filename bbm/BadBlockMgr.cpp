@@ -236,7 +236,7 @@ void BadBlockMgr::PostBadBlockInfo() {
     for (u32 n : m_bad_blk_listed)
         if (n > most) most = n;
     const size_t buf_len = 8u * (size_t)most + 60;
-    std::unique_ptr<char[]> buf(new char[buf_len]);
+    const HeapArray<char> buf = HeapTake<char>(m_api_p, buf_len, __LINE__, BBText::kFile, BBText::kNoEnoughMemory);
     char* msg = buf.get();
     const u16 active = ::ActiveDUTMaskGet();
 

@@ -38,7 +38,7 @@ SpecialMarkStatus StandardSpecialBBMarkFill(u16* entries, u32 wordSize, u32 main
     return kSpecialMarkOk;
 }
 
-u16* StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, const char* file) {
+HostArray<u16> StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, const char* file) {
     u32 valid = 0, offset = 0, masks = 0;
     api->SFValueGet(SpecialMarkText::kSettingValid, &valid);
     api->SFValueGet(BBText::kSettingBBMarkerOffset, &offset);
@@ -52,8 +52,8 @@ u16* StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, 
         std::snprintf(msg, sizeof msg, SpecialMarkText::kOffsetPastDescriptor, (unsigned)offset);
         Raise(api, __LINE__, file, msg);
     }
-    u16* d = static_cast<u16*>(api->BufAlloc(SpecialBBMarkDescriptor::kEntries * sizeof(u16)));
-    if (!d) Raise(api, __LINE__, file, BBText::kNoEnoughMemory);
+    HostArray<u16> d;
+    d.Take(api, SpecialBBMarkDescriptor::kEntries, __LINE__, file, BBText::kNoEnoughMemory);
     for (u32 k = 0; k < SpecialBBMarkDescriptor::kEntries; ++k) d[k] = scratch[k];
     return d;
 }

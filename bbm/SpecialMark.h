@@ -18,6 +18,7 @@
 #include "BadBlockMgr.h"
 #include "FlashProgAPI.h"
 #include "bbm/BBText.h"
+#include "bbm/SchemeMemory.h"
 #include "types.h"
 
 struct SpecialBBMarkDescriptor {
@@ -42,9 +43,8 @@ SpecialMarkStatus StandardSpecialBBMarkFill(u16* entries, u32 wordSize, u32 main
                                             u32 masks);
 
 // Reads the three settings (absent: 0), takes the 64 entries (128 bytes)
-// from the host and fills them. The caller owns the result and gives it back
-// with BufFree. Raises error 553 with `file` as the source-file name for a
+// from the host and fills them. Raises error 553 with `file` as the source-file name for a
 // bus word size other than 1 or 2 ("device data width specified niether 16
 // nor 8!?"), for a valid mark whose offset is 63 or more, and when the host
-// has no memory ("No Enough Memory!"); nothing is allocated then.
-u16* StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, const char* file);
+// has no memory ("No Enough Memory!"); nothing is taken then.
+HostArray<u16> StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, const char* file);
