@@ -411,8 +411,11 @@ void BadBlockMgr::BBTable_Flexmemcpy(u8* dst, u8* src, u32 count, u8 width) {
 u32 BadBlockMgr::SocketNumChange(u32 n) { return 5 - n; }
 
 void BadBlockMgr::MarkerOffsetSettingApply(const char* file) {
+    if (m_api_p == nullptr) return;
     u32 v = 0;
-    if (m_api_p == nullptr || !m_api_p->SFValueGet(BBText::kSettingBBMarkerOffset, &v) || v != 1) return;
+    const SchemeSetting settings[] = {SchemeSetting::Optional(BBText::kSettingBBMarkerOffset, &v, 0)};
+    SettingsRead(settings, file);
+    if (v != 1) return;
     if (m_mainarea_sz_words != 2048) MgrErrorRaise(553, __LINE__, file, BBText::kInvalidBBMarkerOffset);
     m_bb_marker_offset = 48;
 }

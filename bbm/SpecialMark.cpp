@@ -38,14 +38,12 @@ SpecialMarkStatus StandardSpecialBBMarkFill(u16* entries, u32 wordSize, u32 main
     return kSpecialMarkOk;
 }
 
-HostArray<u16> StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, const char* file) {
-    u32 valid = 0, offset = 0, masks = 0;
-    api->SFValueGet(SpecialMarkText::kSettingValid, &valid);
-    api->SFValueGet(BBText::kSettingBBMarkerOffset, &offset);
-    api->SFValueGet(SpecialMarkText::kSettingMasks, &masks);
-
+HostArray<u16> StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords,
+                                          const SpecialMarkSettings& settings, const char* file) {
+    const u32 offset = settings.offset;
     u16 scratch[SpecialBBMarkDescriptor::kEntries];
-    const SpecialMarkStatus st = StandardSpecialBBMarkFill(scratch, wordSize, mainWords, valid, offset, masks);
+    const SpecialMarkStatus st = StandardSpecialBBMarkFill(scratch, wordSize, mainWords, settings.valid, offset,
+                                                           settings.masks);
     if (st == kSpecialMarkBadWidth) Raise(api, __LINE__, file, SpecialMarkText::kBadDataWidth);
     if (st == kSpecialMarkBadOffset) {
         char msg[128];

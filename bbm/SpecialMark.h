@@ -42,9 +42,19 @@ enum SpecialMarkStatus {
 SpecialMarkStatus StandardSpecialBBMarkFill(u16* entries, u32 wordSize, u32 mainWords, u32 valid, u32 offset,
                                             u32 masks);
 
-// Reads the three settings (absent: 0), takes the 64 entries (128 bytes)
-// from the host and fills them. Raises error 553 with `file` as the source-file name for a
-// bus word size other than 1 or 2 ("device data width specified niether 16
-// nor 8!?"), for a valid mark whose offset is 63 or more, and when the host
-// has no memory ("No Enough Memory!"); nothing is taken then.
-HostArray<u16> StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, const char* file);
+// The three settings as a scheme reads them, each optional with default 0,
+// in this order: "Special BB Mark Valid", "Bad Block Marker Offset", "Bad
+// Block Mark Masks".
+struct SpecialMarkSettings {
+    u32 valid = 0;
+    u32 offset = 0;
+    u32 masks = 0;
+};
+
+// Takes the 64 entries (128 bytes) from the host and fills them from the
+// settings. Raises error 553 with `file` as the source-file name for a bus
+// word size other than 1 or 2 ("device data width specified niether 16 nor
+// 8!?"), for a valid mark whose offset is 63 or more, and when the host has
+// no memory ("No Enough Memory!"); nothing is taken then.
+HostArray<u16> StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords,
+                                          const SpecialMarkSettings& settings, const char* file);
