@@ -99,7 +99,11 @@ void PartitionMaps::MapBlocks(BadBlockMgr::BadBlkTable* const* lists, const u32*
 
             if (m_part_bad[d][j] > Size(j) - m_part_len[j]) {
                 char line[96];
+                // The line the model gave at construction.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
                 std::snprintf(line, sizeof line, m_not_enough_fmt, (int)j, (int)BadBlockMgr::SocketNumChange(d + 1));
+#pragma GCC diagnostic pop
                 m_api->EvtLogPost(line);
                 m_api->SocketFailReport(6, (u8)(1u << d), 0, 1);
             }
