@@ -53,6 +53,7 @@ inline constexpr char kDbgMakeTable[] = "BBMgrRBA4QNV::Make BadBlock Table Data\
 inline constexpr char kDbgPageViewHead[] = "=========== Bad Block Information Page View ===================\n";
 inline constexpr char kDbgPageViewRow[] = "0x%8Xh : ";
 inline constexpr char kDbgPageViewByte[] = "%3X";
+inline constexpr char kDbgPageViewEnd[] = "\n";
 inline constexpr char kDbgMapBlock[] = "Map Block = %d\n";
 inline constexpr char kDtor[] = "BBMgrRBA4BCM: dtor\n";
 }  // namespace RbaText
