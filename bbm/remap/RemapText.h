@@ -3,8 +3,6 @@
 #pragma once
 
 namespace MonText {
-inline constexpr char kFileMonahans[] = "..\\BBMgr_Monahans";
-
 inline constexpr char kSettingRsvNum[] = "MON: Number of Reserved blocks";
 inline constexpr char kSettingForceFillFF[] = "MON: Force filling FF to reserved bad block tables";
 inline constexpr char kSettingNextRsvBlk[] = "MON: Next Block of Reserved Area";
@@ -25,8 +23,6 @@ inline constexpr char kDtor[] = "BBMgr_Monahans: dtor\n";
 }  // namespace MonText
 
 namespace RbaText {
-inline constexpr char kFileRBA4BCM[] = "..\\BBMgr_RBA4BCM";
-
 inline constexpr char kEvtTotalBlocks[] = "Device Total Blocks=%d, Reserved Area Blocks";
 inline constexpr char kEvtUserStart[] = "User Block Start=%d";
 inline constexpr char kImageTooLarge[] = "Image blks exceed device blks";
@@ -53,6 +49,7 @@ inline constexpr char kDbgMakeTable[] = "BBMgrRBA4QNV::Make BadBlock Table Data\
 inline constexpr char kDbgPageViewHead[] = "=========== Bad Block Information Page View ===================\n";
 inline constexpr char kDbgPageViewRow[] = "0x%8Xh : ";
 inline constexpr char kDbgPageViewByte[] = "%3X";
+inline constexpr char kDbgPageViewEnd[] = "\n";
 inline constexpr char kDbgMapBlock[] = "Map Block = %d\n";
 inline constexpr char kDtor[] = "BBMgrRBA4BCM: dtor\n";
 }  // namespace RbaText

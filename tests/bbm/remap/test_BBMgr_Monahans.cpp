@@ -183,7 +183,7 @@ TEST(MonSettings, Refused) {
         const auto e = SchemeFixture::Raised([&] { g.Build(kId, s); });
         ASSERT_TRUE(e.has_value()) << c.what;
         EXPECT_EQ(e->code, 553u) << c.what;
-        EXPECT_EQ(e->file, MonText::kFileMonahans) << c.what;
+        EXPECT_EQ(e->file, bbmtest::UnitFile(kId)) << c.what;
         EXPECT_EQ(e->message, c.message) << c.what;
         g.Destroy();
         EXPECT_EQ(g.Leaks(), "") << c.what;

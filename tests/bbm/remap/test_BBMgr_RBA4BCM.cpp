@@ -155,7 +155,7 @@ TEST_F(Rba, RefusalsAndDestructor) {
     const auto e = SchemeFixture::Raised([&] { f.Build(kId); });
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->code, 553u);
-    EXPECT_EQ(e->file, RbaText::kFileRBA4BCM);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(kId));
     EXPECT_EQ(e->message, RbaText::kImageTooLarge);
     f.params.img_blocks = 1024;
     f.Build(kId);
