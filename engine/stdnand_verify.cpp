@@ -513,3 +513,17 @@ int StdNand::Read(ImagePageInfo& info) {
     if (r == 0) m_bb_mgr_p->NewImageDataNotify();
     return r;
 }
+
+// ------------------------------------------------------- security protection
+
+// The chips have no security protection of their own: checking or reading it
+// only selects the first die again and succeeds.
+int StdNand::VerifySecProt() {
+    SwitchToDie(0);
+    return 0;
+}
+
+int StdNand::ReadSecProt() {
+    SwitchToDie(0);
+    return 0;
+}
