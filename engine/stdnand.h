@@ -344,10 +344,24 @@ private:
     void CtorCheckPins();
     void CtorFail(const char* msg);
     static StdNand* Finish(StdNand* obj);
+    // Steps of Initialize, in the order it takes them.
+    void ScanTablesAlloc();
+    void FpgaInterfaceInit();
     void ReadMarkSettings();
+    void BusyPollDelaySet();
+    void SchemeBuild();
     void ReadSettings();
+    void DutRegistersGet();
+    void ReadyBitSet();
+    void PageBufferInit();
+    void FreePageTablesInit();
     void ReadStyleSetting();
     void DiesSet();
+    void DeviceOptionsLog();
+    void PreProgTableInit();
+    void AddressFormatLog();
+    void ReadSafetySettings();
+    void FluxStrideSetUp();
     void FluxStrideRules();
     void ExtraIDsRead();
 
