@@ -7,6 +7,7 @@
 
 #include "ByteIO.h"
 #include "LM_Phapi.h"
+#include "engine/fpga_regs.h"
 #include "ose.h"
 #include "regaccess.h"
 
@@ -71,73 +72,6 @@ const char kErrLoaderBusy[] = "SM_BUSY\n";
 const char kErrLoaderBusyAt[] = "SM_BUSY: i=%03d\n";
 const char kErrLoaderAddrAt[] = "i=%03d\n";
 
-// FPGA register indices.
-enum : u32 {
-    kReg0 = 0,
-    kReg4 = 4,
-    kReg5 = 5,
-    kReg7 = 7,
-    kReg8 = 8,
-    kReg9 = 9,
-    kReg12 = 12,
-    kReg13 = 13,
-    kReg21 = 21,
-    kReg26 = 26,
-};
-
-// Offsets from the FPGA base.
-const u32 kOfsExtPin = 0xA8;
-const u32 kOfsBram = 0x10000;
-const u32 kOfsPageBuf2 = 0x12000;
-const u32 kOfsBram3 = 0x14000;
-const u32 kOfsBitErrTable = 0x16000;
-const u32 kOfsQsBram = 0x18000;
-const u32 kOfsQsBram3 = 0x1A400;
-const u32 kOfsSmCtrl = 0x80;
-const u32 kOfsSmCount = 0x84;
-const u32 kOfsSmStart = 0x88;
-const u32 kOfsSmCompQ = 0x8C;
-const u32 kOfsSmSwitch1 = 0x90;
-const u32 kOfsSmSwitch2 = 0x94;
-const u32 kOfsSmSwitch3 = 0x98;
-const u32 kOfsSmPinFunc = 0xA0;
-const u32 kOfsSmBitErr = 0xA4;
-const u32 kOfsSmBusyWait = 0xAC;
-const u32 kOfsSmStreamOfs = 0xB0;
-const u32 kOfsStreamBramAddr = 0x250;
-
-// Controller addresses of the stream loader and the timer.
-const RegAddr kQsCtrl = 0xFA800218u;
-const RegAddr kQsReg224 = 0xFA800224u;
-const RegAddr kQsLen1 = 0xFA800228u;
-const RegAddr kQsReg230 = 0xFA800230u;
-const RegAddr kQsReg234 = 0xFA800234u;
-const RegAddr kQsReg23C = 0xFA80023Cu;
-const RegAddr kQsLen2 = 0xFA800240u;
-const RegAddr kQsReg248 = 0xFA800248u;
-const RegAddr kQsReg24C = 0xFA80024Cu;
-const RegAddr kQsWindow = 0xFA824000u;
-const RegAddr kTimer = 0xFA20099Cu;
-
-// Sequencer control bits.
-const u32 kSmBusy = 0x01;
-const u32 kSmStartProgram = 0x100;
-const u32 kSmStartCompareFirst = 0x200;
-const u32 kSmStartCompareNext = 0x400;
-const u32 kSmReset = 0x10000;
-const u32 kSmDataInput = 0x20000;
-const u32 kSmSecondHalf = 0x20000000;
-
-// Stream control bits.
-const u32 kQsBusy = 0x400;
-const u32 kQsErrors[3] = {0x800, 0x1000, 0x2000};
-const u32 kQsHalf = 0x4000;
-const u32 kQsStart = 0x20000;
-const u32 kQsWrap = 0x800000;
-const u32 kQsPagesMask = 0x3F000000;
-const u32 kQsMuxMask = 0xC0000000;
-const u32 kQsMuxSequencer = 0x80000000;
-
 // Bounded waits (register reads).
 const u32 kProgPolls = 1000001;
 const u32 kVerPolls = 100001;
@@ -168,6 +102,9 @@ unsigned BitCount(u32 v) {
     return n;
 }
 
+// The control register's field of the units a load takes (n - 1).
+u32 PagesField(int n) { return ((u32)(n - 1) << FpgaReg::kLoaderPagesShift) & FpgaReg::kLoaderPagesMask; }
+
 void Log(const char* text) {
     dbgprintf("%s", text);
     Post2EvtLog(text);
@@ -185,23 +122,23 @@ u32 GetAdxRegValue(PIN_NAME_E pin) { return (pin >= 0xA0 && pin <= 0xBF) ? 1u <<
 // ---------------------------------------------------------------- construction
 
 NANDHardwareAPI::NANDHardwareAPI()
-    : ErrBitsAllowedPerSector(0), m_single_port(0), m_gang_port(0), m_cmp_value(0), m_reg4(0), m_reg0(0),
-      m_reg1(0), m_reg2(0), m_reg3(0), m_reg13(0), m_reg14(0), m_reg15(0), m_reg16(0), m_reg7(0), m_reg26(0),
-      m_reg21(0), m_reg8(0), m_reg9(0), m_reg5(0), m_ext_pin_reg(0), m_FPGA_BRAM_p(0), m_page_buf2_p(0),
-      m_FPGA_BRAM3_p(0), m_SM_CTRL_REG(0), m_SM_COUNT_REG(0), m_SM_START_ADDR_REG(0), m_SM_SWITCH1_REG(0),
-      m_SM_SWITCH2_REG(0), m_SM_SWITCH3_REG(0), m_SM_PINFUNC_REG(0), m_SM_COMP_Q_REG(0), m_SM_BITERR_REG(0),
-      m_SM_BITERR_TABLE_p(0), m_SM_BUSYWAIT_REG(0), m_QS_CTRL_REG(0), m_QS_REG224(0), m_QS_LEN1_REG(0),
-      m_QS_REG230(0), m_QS_REG234(0), m_QS_REG23C(0), m_QS_LEN2_REG(0), m_QS_REG248(0), m_QS_REG24C(0),
-      m_QS_BRAM_ADDR_REG(0), m_SM_STREAM_OFS_REG(0), m_second_half_ofs(0), m_data_mask(0), m_pin_func_bits(0),
-      m_pin_flags(0), m_ale_mask(0), m_cle_mask(0), m_sm_second_start(0), m_api(nullptr), m_pin_ce(0),
-      m_pin_we(0), m_pin_oe(0), m_pin_ale(0), m_pin_cle(0), m_fpga_version(12), m_fpga_revision(0),
-      m_qs_revision(0), m_data_width(8), m_legacy(false), m_accelerated(false), m_sector_structure(0) {}
+    : ErrBitsAllowedPerSector(0), m_single_port(0), m_gang_port(0), m_cmp_value(0), m_nand_lines_reg(0),
+      m_dut_data_reg(), m_dut_readback_reg(), m_dut_sel_reg(0), m_nand_mode_reg(0), m_strobe_routing_reg(0),
+      m_line_drivers_reg(0), m_line_options_reg(0), m_mode_reg(0), m_ext_pin_reg(0), m_FPGA_BRAM_p(0),
+      m_page_buf2_p(0), m_FPGA_BRAM3_p(0), m_SM_CTRL_REG(0), m_SM_COUNT_REG(0), m_SM_START_ADDR_REG(0),
+      m_SM_SWITCH1_REG(0), m_SM_SWITCH2_REG(0), m_SM_SWITCH3_REG(0), m_SM_PINFUNC_REG(0), m_SM_COMP_Q_REG(0),
+      m_SM_BITERR_REG(0), m_SM_BITERR_TABLE_p(0), m_SM_BUSYWAIT_REG(0), m_QS_CTRL_REG(0), m_QS_LEN1_REG(0),
+      m_QS_LEN2_REG(0), m_QS_OTHER_REGS(), m_QS_BRAM_ADDR_REG(0), m_SM_STREAM_OFS_REG(0), m_second_half_ofs(0),
+      m_data_mask(0), m_pin_func_bits(0), m_pin_flags(0), m_ale_mask(0), m_cle_mask(0), m_sm_second_start(0),
+      m_api(nullptr), m_pin_ce(0), m_pin_we(0), m_pin_oe(0), m_pin_ale(0), m_pin_cle(0), m_fpga_version(12),
+      m_fpga_revision(0), m_qs_revision(0), m_data_width(8), m_legacy(false), m_accelerated(false),
+      m_sector_structure(0) {}
 
 NANDHardwareAPI::~NANDHardwareAPI() {
     // An object that never reached its registers has nothing to restore. The
     // destructor runs while the owner is being torn down, where an error
     // cannot be handed to the host any more: the restore does not check.
-    if (m_api != nullptr && m_reg4 != 0) RestoreDefaults(false);
+    if (m_api != nullptr && m_nand_lines_reg != 0) RestoreDefaults(false);
 }
 
 NANDHardwareAPI* NANDHardwareAPI::CreateObj() {
@@ -225,51 +162,40 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacy) {
     m_single_port = api->SinglePortAddrGet();
     m_gang_port = api->GangPortAddrGet();
     m_cmp_value = api->CompareValueRegGet();
-    m_reg4 = api->FpgaRegAddrGet(4);
-    m_reg0 = api->FpgaRegAddrGet(0);
-    m_reg1 = api->FpgaRegAddrGet(1);
-    m_reg2 = api->FpgaRegAddrGet(2);
-    m_reg3 = api->FpgaRegAddrGet(3);
-    m_reg13 = api->FpgaRegAddrGet(13);
-    m_reg14 = api->FpgaRegAddrGet(14);
-    m_reg15 = api->FpgaRegAddrGet(15);
-    m_reg16 = api->FpgaRegAddrGet(16);
-    m_reg7 = api->FpgaRegAddrGet(7);
-    m_reg26 = api->FpgaRegAddrGet(26);
-    m_reg21 = api->FpgaRegAddrGet(21);
-    m_reg8 = api->FpgaRegAddrGet(8);
-    m_reg9 = api->FpgaRegAddrGet(9);
-    m_reg5 = api->FpgaRegAddrGet(5);
+    m_nand_lines_reg = api->FpgaRegAddrGet(FpgaReg::kNandLines);
+    for (u32 d = 0; d < 4; ++d) m_dut_data_reg[d] = api->FpgaRegAddrGet(FpgaReg::kDutData0 + d);
+    for (u32 d = 0; d < 4; ++d) m_dut_readback_reg[d] = api->FpgaRegAddrGet(FpgaReg::kDutReadBack0 + d);
+    m_dut_sel_reg = api->FpgaRegAddrGet(FpgaReg::kDutDataSelect);
+    m_nand_mode_reg = api->FpgaRegAddrGet(FpgaReg::kNandMode);
+    m_strobe_routing_reg = api->FpgaRegAddrGet(FpgaReg::kStrobeRouting);
+    m_line_drivers_reg = api->FpgaRegAddrGet(FpgaReg::kLineDrivers);
+    m_line_options_reg = api->FpgaRegAddrGet(FpgaReg::kLineOptions);
+    m_mode_reg = api->FpgaRegAddrGet(FpgaReg::kMode);
 
-    const RegAddr base = m_reg4 & ~(RegAddr)0xFFFF;
-    m_ext_pin_reg = base + kOfsExtPin;
-    m_FPGA_BRAM_p = base + kOfsBram;
-    m_page_buf2_p = base + kOfsPageBuf2;
-    m_FPGA_BRAM3_p = base + kOfsBram3;
-    m_SM_CTRL_REG = base + kOfsSmCtrl;
-    m_SM_COUNT_REG = base + kOfsSmCount;
-    m_SM_START_ADDR_REG = base + kOfsSmStart;
-    m_SM_COMP_Q_REG = base + kOfsSmCompQ;
-    m_SM_SWITCH1_REG = base + kOfsSmSwitch1;
-    m_SM_SWITCH2_REG = base + kOfsSmSwitch2;
-    m_SM_SWITCH3_REG = base + kOfsSmSwitch3;
-    m_SM_PINFUNC_REG = base + kOfsSmPinFunc;
-    m_SM_BITERR_REG = base + kOfsSmBitErr;
-    m_SM_BITERR_TABLE_p = base + kOfsBitErrTable;
-    m_SM_BUSYWAIT_REG = base + kOfsSmBusyWait;
-    m_SM_STREAM_OFS_REG = base + kOfsSmStreamOfs;
-    m_QS_BRAM_ADDR_REG = base + kOfsStreamBramAddr;
-    m_QS_CTRL_REG = kQsCtrl;
-    m_QS_REG224 = kQsReg224;
-    m_QS_LEN1_REG = kQsLen1;
-    m_QS_REG230 = kQsReg230;
-    m_QS_REG234 = kQsReg234;
-    m_QS_REG23C = kQsReg23C;
-    m_QS_LEN2_REG = kQsLen2;
-    m_QS_REG248 = kQsReg248;
-    m_QS_REG24C = kQsReg24C;
+    const RegAddr base = m_nand_lines_reg & ~(RegAddr)0xFFFF;
+    m_ext_pin_reg = base + FpgaReg::kExtPinLevels;
+    m_FPGA_BRAM_p = base + FpgaReg::kPageRam;
+    m_page_buf2_p = base + FpgaReg::kAddrSlots;
+    m_FPGA_BRAM3_p = base + FpgaReg::kPageRam2;
+    m_SM_CTRL_REG = base + FpgaReg::kSmCtrl;
+    m_SM_COUNT_REG = base + FpgaReg::kSmCount;
+    m_SM_START_ADDR_REG = base + FpgaReg::kSmStartAddr;
+    m_SM_COMP_Q_REG = base + FpgaReg::kSmCompareResult;
+    m_SM_SWITCH1_REG = base + FpgaReg::kSmSwitch1;
+    m_SM_SWITCH2_REG = base + FpgaReg::kSmSwitch2;
+    m_SM_SWITCH3_REG = base + FpgaReg::kSmSwitch3;
+    m_SM_PINFUNC_REG = base + FpgaReg::kSmPinFunc;
+    m_SM_BITERR_REG = base + FpgaReg::kSmBitErrCount;
+    m_SM_BITERR_TABLE_p = base + FpgaReg::kBitErrTable;
+    m_SM_BUSYWAIT_REG = base + FpgaReg::kSmBusyWait;
+    m_SM_STREAM_OFS_REG = base + FpgaReg::kSmStreamOfs;
+    m_QS_BRAM_ADDR_REG = base + FpgaReg::kStreamBramAddr;
+    m_QS_CTRL_REG = FpgaReg::kLoaderCtrl;
+    m_QS_LEN1_REG = FpgaReg::kLoaderLen1;
+    m_QS_LEN2_REG = FpgaReg::kLoaderLen2;
+    for (u32 k = 0; k < 6; ++k) m_QS_OTHER_REGS[k] = FpgaReg::kLoaderOtherRegs[k];
 
-    const u32 ver = RegRead32(api->FpgaRegAddrGet(kReg12));
+    const u32 ver = RegRead32(api->FpgaRegAddrGet(FpgaReg::kVersion));
     m_fpga_version = (u16)(ver & 0xFFFF);
     m_fpga_revision = (u8)(ver >> 24);
     m_qs_revision = 0;
@@ -310,8 +236,8 @@ int NANDHardwareAPI::Initialize(FlashProgAPI* api, bool legacy) {
             m_accelerated = false;
             ExcErrorMsg(32, __LINE__, kFile, text);
         }
-        m_FPGA_BRAM_p = base + kOfsQsBram;
-        m_FPGA_BRAM3_p = base + kOfsQsBram3;
+        m_FPGA_BRAM_p = base + FpgaReg::kFsPageRam;
+        m_FPGA_BRAM3_p = base + FpgaReg::kFsPageRamSecondHalf;
         std::snprintf(text, sizeof text, kMsgQs, v, m_qs_revision);
         Post2EvtLog(text);
     }
@@ -361,20 +287,20 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
         if (we != 0xA6 || oe != 0xA7 || ale != 0xA5 || cle != 0xA4) ExcErrorMsg(32, __LINE__, kFile, nullptr);
         Guard();
         theLM_Phapi.SetNandLegacyMode(true);
-        Set32(m_reg8, 0x0F);
-        Set32(m_reg8, 0x30);
-        Clr32(m_reg8, 0xC0);
-        Clr16(m_reg9, 0x3);
+        Set32(m_line_drivers_reg, 0x0F);
+        Set32(m_line_drivers_reg, 0x30);
+        Clr32(m_line_drivers_reg, 0xC0);
+        Clr16(m_line_options_reg, 0x3);
         m_ale_mask = 0x20;
         m_cle_mask = 0x10;
-        Set16(m_reg26, 0x100);
+        Set16(m_nand_mode_reg, FpgaReg::kNandModeLegacyPins);
         m_pin_func_bits = 0xF0;
         m_pin_flags = 0;
     } else {
         if (oe == 5 || oe == 9) {
             m_pin_flags |= 1;
         } else if (oe == 0xBB) {
-            RegWrite16(m_reg21, (u16)((RegRead16(m_reg21) & 0xF000) | 0x800));
+            RegWrite16(m_strobe_routing_reg, (u16)((RegRead16(m_strobe_routing_reg) & 0xF000) | 0x800));
             m_pin_func_bits |= 0x08000000;
             Set32(m_SM_PINFUNC_REG, 0x400000);
         } else {
@@ -383,7 +309,7 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
         if (we == 6 || we == 0x0A) {
             m_pin_flags |= 2;
         } else if (we == 0xBA) {
-            RegWrite16(m_reg21, (u16)((RegRead16(m_reg21) & 0xFC00) | 0x100));
+            RegWrite16(m_strobe_routing_reg, (u16)((RegRead16(m_strobe_routing_reg) & 0xFC00) | 0x100));
             m_pin_func_bits |= 0x04000000;
         } else {
             ExcErrorMsg(33, __LINE__, kFile, kErrWePin);
@@ -422,15 +348,15 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
         m_api->PinConfigure(we, 4, 1);
         m_api->PinConfigure(oe, 4, 1);
     }
-    Clr32(m_reg4, m_cle_mask | m_ale_mask);
+    Clr32(m_nand_lines_reg, m_cle_mask | m_ale_mask);
 }
 
 void NANDHardwareAPI::PinSet(PIN_NAME_E pin, u32 level) {
     if (m_legacy && pin == 8) {
         if (level == 0)
-            Clr32(m_reg4, (u32)(ActiveDUTMaskGet() & 0xF));
+            Clr32(m_nand_lines_reg, (u32)(ActiveDUTMaskGet() & 0xF));
         else if (level == 1)
-            Set32(m_reg4, 0x0F);
+            Set32(m_nand_lines_reg, 0x0F);
         else
             ExcErrorMsg(553, __LINE__, kFile, nullptr);
         return;
@@ -468,10 +394,10 @@ void NANDHardwareAPI::ExtPinSet(PIN_NAME_E pin, u32 level, u8 dut_mask) {
 void NANDHardwareAPI::ExtPinEnable(bool on) {
     ExtPinsRequire();
     if (!on) {
-        Clr16(m_reg5, 0x4000);
+        Clr16(m_mode_reg, FpgaReg::kModeDutPinsOn);
         return;
     }
-    const u16 r5 = RegRead16(m_reg5);
+    const u16 r5 = RegRead16(m_mode_reg);
     u32 v = 0;
     if (r5 & (1u << 2)) v |= 0xF0000;
     if (r5 & (1u << 3)) v |= 0xF;
@@ -480,49 +406,43 @@ void NANDHardwareAPI::ExtPinEnable(bool on) {
     if (r5 & (1u << 6)) v |= 0xF000;
     if (r5 & (1u << 15)) v |= 0xF00000;
     RegWrite32(m_ext_pin_reg, v);
-    Set16(m_reg5, 0x4000);
+    Set16(m_mode_reg, FpgaReg::kModeDutPinsOn);
 }
 
 void NANDHardwareAPI::SetDataPins(u16 value, bool drive) {
     if (!m_legacy) return;
-    Set32(m_reg4, 0x40);
-    Set32(m_reg8, 0x40);
+    Set32(m_nand_lines_reg, 0x40);
+    Set32(m_line_drivers_reg, 0x40);
     if (drive)
         RegWrite16(m_gang_port, value);
     else
         (void)RegRead16(m_gang_port);
-    Clr32(m_reg8, 0x40);
+    Clr32(m_line_drivers_reg, 0x40);
 }
 
 void NANDHardwareAPI::AddrWriteSet(const u16 addr[4]) {
-    RegWrite16(m_reg0, addr[0]);
-    RegWrite16(m_reg1, addr[1]);
-    RegWrite16(m_reg2, addr[2]);
-    RegWrite16(m_reg3, addr[3]);
-    const u16 saved = RegRead16(m_reg7);
-    RegWrite16(m_reg7, 0xFFFF);
+    for (u32 d = 0; d < 4; ++d) RegWrite16(m_dut_data_reg[d], addr[d]);
+    const u16 saved = RegRead16(m_dut_sel_reg);
+    RegWrite16(m_dut_sel_reg, 0xFFFF);
     SetALE(true);
     RegWrite16(m_gang_port, 0);
     SetALE(false);
-    RegWrite16(m_reg7, saved);
-    RegWrite16(m_reg0, 0);
-    RegWrite16(m_reg1, 0);
-    RegWrite16(m_reg2, 0);
-    RegWrite16(m_reg3, 0);
+    RegWrite16(m_dut_sel_reg, saved);
+    for (u32 d = 0; d < 4; ++d) RegWrite16(m_dut_data_reg[d], 0);
 }
 
 void NANDHardwareAPI::SetCLE(bool on) {
     if (on)
-        Set32(m_reg4, m_cle_mask);
+        Set32(m_nand_lines_reg, m_cle_mask);
     else
-        Clr32(m_reg4, m_cle_mask);
+        Clr32(m_nand_lines_reg, m_cle_mask);
 }
 
 void NANDHardwareAPI::SetALE(bool on) {
     if (on)
-        Set32(m_reg4, m_ale_mask);
+        Set32(m_nand_lines_reg, m_ale_mask);
     else
-        Clr32(m_reg4, m_ale_mask);
+        Clr32(m_nand_lines_reg, m_ale_mask);
 }
 
 // ---------------------------------------------------------------- data transfer
@@ -591,10 +511,9 @@ u16 NANDHardwareAPI::DataCompareBuff16(const u16* data, u32 n) {
 }
 
 void NANDHardwareAPI::CountBitErrors(u32 i, u16 m, u16 bits_mask, int limit, int c[4], u32 out[4]) {
-    const RegAddr readback[4] = {m_reg13, m_reg14, m_reg15, m_reg16};
     for (unsigned d = 0; d < 4; ++d) {
         if (!(m & (1u << d)) || c[d] > limit) continue;
-        const u16 diff = (u16)((RegRead16(m_cmp_value) ^ RegRead16(readback[d])) & bits_mask);
+        const u16 diff = (u16)((RegRead16(m_cmp_value) ^ RegRead16(m_dut_readback_reg[d])) & bits_mask);
         c[d] += (int)BitCount(diff);
         if (c[d] > limit && out != nullptr) out[d] = i | (u32)c[d] << 24;
     }
@@ -683,7 +602,8 @@ u32 NANDHardwareAPI::GetBitErrStatus(u8 counts[][4], u16 main_bytes) {
 
 void NANDHardwareAPI::FPGARegisterTest() {
     dbgprintf("%s", kMsgRegTest);
-    const RegAddr regs[7] = {m_cmp_value, m_reg0, m_reg1, m_reg2, m_reg3, m_reg7, m_reg9};
+    const RegAddr regs[7] = {m_cmp_value,      m_dut_data_reg[0], m_dut_data_reg[1], m_dut_data_reg[2],
+                             m_dut_data_reg[3], m_dut_sel_reg,     m_line_options_reg};
     u16 saved[7];
     for (int r = 0; r < 7; ++r) saved[r] = RegRead16(regs[r]);
     int code = 0;
@@ -794,7 +714,7 @@ void NANDHardwareAPI::RestoreDefaults(bool check) {
     theLM_Phapi.SetNandLegacyMode(false);
     theLM_Phapi.SetFPGAAccessWS(-1);
     m_api->AccessTimingSet(0);
-    Clr16(m_reg26, 0x100);
+    Clr16(m_nand_mode_reg, FpgaReg::kNandModeLegacyPins);
     if (m_accelerated) {
         SM_ResetSwitchMask();
         if (check)
@@ -809,7 +729,7 @@ void NANDHardwareAPI::RestoreDefaults(bool check) {
 RegAddr NANDHardwareAPI::BramHalf(bool second_half) const {
     if (!second_half) return m_FPGA_BRAM_p;
     if (m_fpga_revision >= 4 || FluxStride()) return m_FPGA_BRAM3_p;
-    return m_FPGA_BRAM_p + 0x1000;
+    return m_FPGA_BRAM_p + FpgaReg::kPageRamSecondHalf;
 }
 
 void NANDHardwareAPI::SM_InitNandParameters(NAND_API_PARMS* p) {
@@ -854,7 +774,7 @@ void NANDHardwareAPI::SM_InitNandParameters(NAND_API_PARMS* p) {
 }
 
 void NANDHardwareAPI::SM_SetNandAddr(const u32 addr[5], bool second_half) {
-    const RegAddr slot = m_page_buf2_p + (second_half ? 8 * 4 : 0);
+    const RegAddr slot = m_page_buf2_p + (second_half ? FpgaReg::kAddrSlotSecondHalf : 0);
     for (u32 k = 0; k < 5; ++k) RegWrite32(slot + 4 * k, addr[k]);
 }
 
@@ -879,18 +799,18 @@ void NANDHardwareAPI::CopyData2BRAM(const u8* data, bool second_half, u32 bytes)
 
 void NANDHardwareAPI::SM_DataWriteBuff8(u32 words, bool second_half) {
     u32 start = words & 0xFFFF;
-    if (second_half) start |= kSmSecondHalf | (m_sm_second_start << 16);
+    if (second_half) start |= FpgaReg::kSmSecondHalf | (m_sm_second_start << 16);
     RegWrite32(m_SM_START_ADDR_REG, start);
     if (FluxStride()) RegWrite32(m_SM_STREAM_OFS_REG, second_half ? m_second_half_ofs : 0);
-    Set32(m_SM_CTRL_REG, kSmStartProgram);
+    Set32(m_SM_CTRL_REG, FpgaReg::kSmStartProgram);
 }
 
 u32 NANDHardwareAPI::SM_DataCompareBuff8(u32 words, bool second_half, bool first) {
     u32 start = words & 0xFFFF;
-    if (second_half) start |= kSmSecondHalf | (m_sm_second_start << 16);
+    if (second_half) start |= FpgaReg::kSmSecondHalf | (m_sm_second_start << 16);
     RegWrite32(m_SM_START_ADDR_REG, start);
     if (FluxStride()) RegWrite32(m_SM_STREAM_OFS_REG, second_half ? m_second_half_ofs : 0);
-    Set32(m_SM_CTRL_REG, first ? kSmStartCompareFirst : kSmStartCompareNext);
+    Set32(m_SM_CTRL_REG, first ? FpgaReg::kSmStartCompareFirst : FpgaReg::kSmStartCompareNext);
     return 0;
 }
 
@@ -901,19 +821,19 @@ u8 NANDHardwareAPI::SM_ProgData_GetResult() {
         if ((v & 0xFF) == 0) return 0;
     }
     u8 result;
-    if (v & kSmBusy) {
+    if (v & FpgaReg::kSmBusy) {
         dbgprintf("%s", kMsgProgSmTimeout);
         result = 0xFF;
-    } else if (v & 0xF0) {
-        const u32 m = (v & 0xF0) >> 4;
+    } else if (v & FpgaReg::kSmDutTimeouts) {
+        const u32 m = (v & FpgaReg::kSmDutTimeouts) >> 4;
         dbgprintf(kMsgProgDutTimeout, m);
         result = (u8)(m | m << 4);
     } else {
         dbgprintf("%s", kMsgProgUnexpected);
         result = 0xFF;
     }
-    Set32(m_SM_CTRL_REG, kSmReset);
-    Clr32(m_SM_CTRL_REG, kSmReset);
+    Set32(m_SM_CTRL_REG, FpgaReg::kSmReset);
+    Clr32(m_SM_CTRL_REG, FpgaReg::kSmReset);
     return result;
 }
 
@@ -930,11 +850,11 @@ u8 NANDHardwareAPI::SM_VerData_GetResult() {
     }
     if (!idle) {
         bool timeout = true;
-        if (v & kSmBusy) {
+        if (v & FpgaReg::kSmBusy) {
             dbgprintf("%s", kMsgVerSmTimeout);
             result = 0xFF;
-        } else if (v & 0xF0) {
-            const u32 m = (v & 0xF0) >> 4;
+        } else if (v & FpgaReg::kSmDutTimeouts) {
+            const u32 m = (v & FpgaReg::kSmDutTimeouts) >> 4;
             dbgprintf(kMsgVerDutTimeout, m);
             result = m | m << 4;
         } else {
@@ -943,8 +863,8 @@ u8 NANDHardwareAPI::SM_VerData_GetResult() {
             timeout = false;
         }
         if (timeout) {
-            Set32(m_SM_CTRL_REG, kSmReset);
-            Clr32(m_SM_CTRL_REG, kSmReset);
+            Set32(m_SM_CTRL_REG, FpgaReg::kSmReset);
+            Clr32(m_SM_CTRL_REG, FpgaReg::kSmReset);
         }
     }
     result |= RegRead32(m_SM_COMP_Q_REG);
@@ -956,10 +876,10 @@ u8 NANDHardwareAPI::SM_VerData_GetResult() {
 }
 
 void NANDHardwareAPI::SmReset() {
-    Set32(m_SM_CTRL_REG, kSmReset);
-    const u16 t0 = RegRead16(kTimer);
+    Set32(m_SM_CTRL_REG, FpgaReg::kSmReset);
+    const u16 t0 = RegRead16(FpgaReg::kTimer);
     for (u32 i = 0; i < kTimerPolls; ++i)
-        if (RegRead16(kTimer) != t0) break;  // advanced, or wrapped below its start
+        if (RegRead16(FpgaReg::kTimer) != t0) break;  // advanced, or wrapped below its start
     RegWrite32(m_SM_CTRL_REG, 0);
     RegWrite32(m_SM_START_ADDR_REG, 0);
 }
@@ -967,7 +887,7 @@ void NANDHardwareAPI::SmReset() {
 void NANDHardwareAPI::SM_Clear() {
     SmReset();
     const u32 ctrl = RegRead32(m_SM_CTRL_REG);
-    if (ctrl & kSmBusy) ExcErrorMsg(32, __LINE__, kFile, kErrClearBusy);
+    if (ctrl & FpgaReg::kSmBusy) ExcErrorMsg(32, __LINE__, kFile, kErrClearBusy);
     if (ctrl != 0) ExcErrorMsg(32, __LINE__, kFile, kErrClearReset);
     if (RegRead32(m_SM_COMP_Q_REG) != 0) ExcErrorMsg(32, __LINE__, kFile, kErrClearCompare);
     if (RegRead32(m_SM_BITERR_REG) != 0) ExcErrorMsg(32, __LINE__, kFile, kErrClearBitError);
@@ -991,29 +911,29 @@ void NANDHardwareAPI::SM_ResetSwitchMask() {
 
 void NANDHardwareAPI::SM_SetInterleavedVerify(bool on) {
     if (on)
-        Set32(m_SM_COUNT_REG, 0x20);
+        Set32(m_SM_COUNT_REG, FpgaReg::kSmInterleavedVerify);
     else
-        Clr32(m_SM_COUNT_REG, 0x20);
+        Clr32(m_SM_COUNT_REG, FpgaReg::kSmInterleavedVerify);
 }
 
 // ---------------------------------------------------------------- stream loader
 
 void NANDHardwareAPI::QS_StartOp(AlgorithmTypes::DEV_OP_E op, u32 words, u32 bram_addr, bool first,
                                  bool set_lengths, bool second_half) {
-    if (RegRead32(m_SM_CTRL_REG) & kSmBusy) ExcErrorMsg(32, __LINE__, kFile, kErrQsBusy);
+    if (RegRead32(m_SM_CTRL_REG) & FpgaReg::kSmBusy) ExcErrorMsg(32, __LINE__, kFile, kErrQsBusy);
     if (set_lengths) {
         const u32 len = m_data_width == 16 ? words * 2 : words;
         RegWrite32(m_QS_LEN1_REG, len);
         RegWrite32(m_QS_LEN2_REG, len);
     }
-    RegWrite32(m_SM_START_ADDR_REG, (words & 0xFFFF) | (second_half ? kSmSecondHalf : 0));
+    RegWrite32(m_SM_START_ADDR_REG, (words & 0xFFFF) | (second_half ? FpgaReg::kSmSecondHalf : 0));
     u32 ofs = bram_addr % QS_PAGE_RAM_SIZE;
     if (m_data_width == 16) ofs /= 2;
     RegWrite32(m_SM_STREAM_OFS_REG, ofs);
     if (op == AlgorithmTypes::PROGRAM)
-        Set32(m_SM_CTRL_REG, kSmStartProgram);
+        Set32(m_SM_CTRL_REG, FpgaReg::kSmStartProgram);
     else if (op == AlgorithmTypes::BLANK_CHECK || op == AlgorithmTypes::VERIFY)
-        Set32(m_SM_CTRL_REG, first ? kSmStartCompareFirst : kSmStartCompareNext);
+        Set32(m_SM_CTRL_REG, first ? FpgaReg::kSmStartCompareFirst : FpgaReg::kSmStartCompareNext);
 }
 
 void NANDHardwareAPI::QS_CopyBRAMBuffer(u8* dst, u32 bytes, u32 bram_addr, bool set_lengths) {
@@ -1025,7 +945,7 @@ void NANDHardwareAPI::QS_CopyBRAMBuffer(u8* dst, u32 bytes, u32 bram_addr, bool 
     }
     for (u32 k = 0; k < bytes / 4; ++k) {
         bram_addr %= QS_PAGE_RAM_SIZE;
-        PutBE32(dst + 4 * k, RegRead32(kQsWindow + bram_addr));
+        PutBE32(dst + 4 * k, RegRead32(FpgaReg::kLoaderWindow + bram_addr));
         bram_addr += 4;
     }
 }
@@ -1035,23 +955,23 @@ void NANDHardwareAPI::SD_MassStorageWaitDone() {
     bool idle = false;
     for (u32 i = 0; i < kLoaderPolls; ++i) {
         v = RegRead32(m_QS_CTRL_REG);
-        if (!(v & kQsBusy)) {
+        if (!(v & FpgaReg::kLoaderBusy)) {
             idle = true;
             break;
         }
     }
     if (!idle) ExcErrorMsg(553, __LINE__, kFile, nullptr);
-    for (u32 e : kQsErrors)
+    for (u32 e : FpgaReg::kLoaderErrors)
         if (v & e) ExcErrorMsg(553, __LINE__, kFile, nullptr);
 }
 
 void NANDHardwareAPI::QS_MassStorageSetBRAMAddr(u32 addr) {
-    if (RegRead32(m_QS_CTRL_REG) & kQsBusy) ExcErrorMsg(553, __LINE__, kFile, kErrLoaderBusy);
+    if (RegRead32(m_QS_CTRL_REG) & FpgaReg::kLoaderBusy) ExcErrorMsg(553, __LINE__, kFile, kErrLoaderBusy);
     const u32 v = 2 * addr;
     RegWrite32(m_QS_BRAM_ADDR_REG, v);
     char text[32];
     for (int i = 0; i < 10; ++i) {
-        if (RegRead32(m_QS_CTRL_REG) & kQsBusy) {
+        if (RegRead32(m_QS_CTRL_REG) & FpgaReg::kLoaderBusy) {
             std::snprintf(text, sizeof text, kErrLoaderBusyAt, i);
             ExcErrorMsg(553, __LINE__, kFile, text);
         }
@@ -1066,25 +986,25 @@ void NANDHardwareAPI::QS_MassStorageSetBRAMAddr(u32 addr) {
 
 void NANDHardwareAPI::SD_MassStorageLoad(bool half) {
     u32 v = RegRead32(m_QS_CTRL_REG);
-    v = half ? (v | kQsHalf) : (v & ~kQsHalf);
-    RegWrite32(m_QS_CTRL_REG, v | kQsStart);
+    v = half ? (v | FpgaReg::kLoaderHalf) : (v & ~FpgaReg::kLoaderHalf);
+    RegWrite32(m_QS_CTRL_REG, v | FpgaReg::kLoaderStart);
 }
 
 void NANDHardwareAPI::SD_MassStorageLoad(int units) {
     const u32 v = RegRead32(m_QS_CTRL_REG);
-    if (v & kQsBusy) ExcErrorMsg(553, __LINE__, kFile, nullptr);
-    RegWrite32(m_QS_CTRL_REG, (v & ~kQsPagesMask) | (((u32)(units - 1) << 24) & kQsPagesMask) | kQsStart);
+    if (v & FpgaReg::kLoaderBusy) ExcErrorMsg(553, __LINE__, kFile, nullptr);
+    RegWrite32(m_QS_CTRL_REG, (v & ~FpgaReg::kLoaderPagesMask) | PagesField(units) | FpgaReg::kLoaderStart);
 }
 
 void NANDHardwareAPI::SD_MassStorageSetNumPages(int n) {
     const u32 v = RegRead32(m_QS_CTRL_REG);
-    RegWrite32(m_QS_CTRL_REG, (v & ~kQsPagesMask) | (((u32)(n - 1) << 24) & kQsPagesMask));
+    RegWrite32(m_QS_CTRL_REG, (v & ~FpgaReg::kLoaderPagesMask) | PagesField(n));
 }
 
 void NANDHardwareAPI::QS_SetBRAM_Mux(int mux) {
-    u32 v = RegRead32(m_QS_CTRL_REG) & ~kQsMuxMask;
+    u32 v = RegRead32(m_QS_CTRL_REG) & ~FpgaReg::kLoaderMuxMask;
     if (mux == 2)
-        v |= kQsMuxSequencer;
+        v |= FpgaReg::kLoaderMuxSequencer;
     else if (mux != 0)
         ExcErrorMsg(32, __LINE__, kFile, kErrAssertFalse);
     RegWrite32(m_QS_CTRL_REG, v);
@@ -1092,18 +1012,20 @@ void NANDHardwareAPI::QS_SetBRAM_Mux(int mux) {
 
 void NANDHardwareAPI::QS_MassStorageSetAddrWrapMode(bool on) {
     if (on)
-        Set32(m_QS_CTRL_REG, kQsWrap);
+        Set32(m_QS_CTRL_REG, FpgaReg::kLoaderWrap);
     else
-        Clr32(m_QS_CTRL_REG, kQsWrap);
+        Clr32(m_QS_CTRL_REG, FpgaReg::kLoaderWrap);
 }
 
-u32 NANDHardwareAPI::QS_MassStorageGetCurrentBRAMBuffer() { return (RegRead32(m_QS_CTRL_REG) & kQsHalf) ? 1 : 0; }
+u32 NANDHardwareAPI::QS_MassStorageGetCurrentBRAMBuffer() {
+    return (RegRead32(m_QS_CTRL_REG) & FpgaReg::kLoaderHalf) ? 1 : 0;
+}
 
 void NANDHardwareAPI::QS_DataInputSel(int sel) {
     if (sel == 0)
-        Clr32(m_SM_CTRL_REG, kSmDataInput);
+        Clr32(m_SM_CTRL_REG, FpgaReg::kSmDataInput);
     else if (sel == 1)
-        Set32(m_SM_CTRL_REG, kSmDataInput);
+        Set32(m_SM_CTRL_REG, FpgaReg::kSmDataInput);
     else
         ExcErrorMsg(32, __LINE__, kFile, kErrAssertFalse);
 }

@@ -137,9 +137,12 @@ private:
     RegAddr m_single_port;
     RegAddr m_gang_port;
     RegAddr m_cmp_value;
-    RegAddr m_reg4, m_reg0, m_reg1, m_reg2, m_reg3;
-    RegAddr m_reg13, m_reg14, m_reg15, m_reg16;
-    RegAddr m_reg7, m_reg26, m_reg21, m_reg8, m_reg9, m_reg5;
+    // FPGA registers by index (engine/fpga_regs.h says what each one does).
+    RegAddr m_nand_lines_reg;
+    RegAddr m_dut_data_reg[4];
+    RegAddr m_dut_readback_reg[4];
+    RegAddr m_dut_sel_reg, m_nand_mode_reg, m_strobe_routing_reg, m_line_drivers_reg, m_line_options_reg,
+        m_mode_reg;
     RegAddr m_ext_pin_reg;
     RegAddr m_FPGA_BRAM_p;
     RegAddr m_page_buf2_p;
@@ -156,8 +159,8 @@ private:
     RegAddr m_SM_BUSYWAIT_REG;
     // stream loader (controller) and stream page-RAM address
     RegAddr m_QS_CTRL_REG;
-    RegAddr m_QS_REG224, m_QS_LEN1_REG, m_QS_REG230, m_QS_REG234, m_QS_REG23C, m_QS_LEN2_REG, m_QS_REG248,
-        m_QS_REG24C;
+    RegAddr m_QS_LEN1_REG, m_QS_LEN2_REG;
+    RegAddr m_QS_OTHER_REGS[6];  // the loader's registers this code does not drive
     RegAddr m_QS_BRAM_ADDR_REG;
     RegAddr m_SM_STREAM_OFS_REG;
 

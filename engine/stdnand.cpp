@@ -11,6 +11,7 @@
 #include "LM_Phapi.h"
 #include "engine/device_def.h"
 #include "engine/devopts.h"
+#include "engine/fpga_regs.h"
 #include "engine/stdnand_text.h"
 #include "ose.h"
 
@@ -465,10 +466,10 @@ void StdNand::SchemeBuild() {
 void StdNand::DutRegistersGet() {
     FlashProgAPI* host = m_flashapi_p;
     for (u32 d = 0; d < 4; ++d) {
-        m_DutReadReg[d] = host->FpgaRegAddrGet(13 + d);
-        m_DutDataReg[d] = host->FpgaRegAddrGet(d);
+        m_DutReadReg[d] = host->FpgaRegAddrGet(FpgaReg::kDutReadBack0 + d);
+        m_DutDataReg[d] = host->FpgaRegAddrGet(FpgaReg::kDutData0 + d);
     }
-    m_DutSelReg = host->FpgaRegAddrGet(7);
+    m_DutSelReg = host->FpgaRegAddrGet(FpgaReg::kDutDataSelect);
 }
 
 // The status bit that reads ready: the device's own, else the default.
