@@ -5,6 +5,12 @@
 // registers and page RAMs, and drives the page sequencer and (on Flux-Stride
 // FPGAs) the controller's stream loader.
 //
+// One class, one unit per hardware block: NANDAPI.cpp (construction, the
+// FPGA's identification, pins, self-tests and defaults), NANDAPI_port.cpp
+// (bus cycles, data and compares through the gang port),
+// NANDAPI_sequencer.cpp (the page sequencer and its bit-error records) and
+// NANDAPI_stream.cpp (the stream loader).
+//
 // StdNand owns exactly one object, placed in the platform layer's aligned
 // buffer by CreateObj and released by DeleteObj.
 #pragma once
@@ -54,7 +60,8 @@ public:
     u8 DataWidthGet() const { return m_data_width; }
     u8 SectorStructureGet() const { return m_sector_structure; }
 
-    // ---- pins and control lines ----
+    // ---- pins (NANDAPI.cpp) and control-line cycles (SetDataPins, AddrWriteSet,
+    // SetCLE, SetALE: NANDAPI_port.cpp) ----
     void InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E ale, PIN_NAME_E cle);
     void PinSet(PIN_NAME_E pin, u32 level);
     void ExtPinSet(PIN_NAME_E pin, u32 level, u8 dut_mask);
@@ -65,7 +72,7 @@ public:
     void SetCLE(bool on);
     void SetALE(bool on);
 
-    // ---- data transfer and compare through the gang port ----
+    // ---- data transfer and compare through the gang port (NANDAPI_port.cpp) ----
     void DataWriteBuff8(const u8* data, u32 n);
     void DataWriteBuff16(const u16* data, u32 n);
     // OR of the mismatch masks of all positions.
@@ -75,6 +82,7 @@ public:
     // = position | count << 24 where DUT d went over the limit.
     u16 DataCompareBuff8(const u8* data, u32 n, int limit, u32 out[4]);
     u16 DataCompareBuff16(const u16* data, u32 n, int limit, u32 out[4]);
+    // The bit-error records of the sequencer's compares (NANDAPI_sequencer.cpp);
     // counts: 16 sectors x 4 DUTs, added to. Returns the bit-error count register.
     u32 GetBitErrStatus(u8 counts[][4], u16 main_bytes);
 
@@ -84,7 +92,7 @@ public:
     void SetFPGADefaults();
     void RestoreHWDefaults();
 
-    // ---- page sequencer ----
+    // ---- page sequencer (NANDAPI_sequencer.cpp) ----
     void SM_InitNandParameters(NAND_API_PARMS* p);
     void SM_SetNandAddr(const u32 addr[5], bool second_half);
     void CopyData2BRAM(const u8* data, bool second_half, u32 bytes);
@@ -97,7 +105,7 @@ public:
     void SM_ResetSwitchMask();
     void SM_SetInterleavedVerify(bool on);
 
-    // ---- stream loader (Flux-Stride) ----
+    // ---- stream loader (Flux-Stride; NANDAPI_stream.cpp) ----
     void QS_StartOp(AlgorithmTypes::DEV_OP_E op, u32 words, u32 bram_addr, bool first, bool set_lengths,
                     bool second_half);
     void QS_CopyBRAMBuffer(u8* dst, u32 bytes, u32 bram_addr, bool set_lengths);
