@@ -28,7 +28,6 @@ using bbmtest::RecordingApi;
 using bbmtest::SchemeFixture;
 using bbmtest::Settings;
 
-const char kFile[] = "..\\BBMgr_QualcommMPF";
 const u32 kUnmapped = BadBlockMgr::BLOCK_UNMAPPED;
 
 std::string Fmt(const char* fmt, unsigned a) {
@@ -289,7 +288,7 @@ TEST_F(Qmp, UnsupportedPageSizeIsRefused) {
     auto e = f.Raised([&] { Build({{0, 99, 90}}); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 553u);
-    EXPECT_EQ(e->file, kFile);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(26));
     EXPECT_EQ(e->message, QmpText::kPageSizeNotSupported);
 }
 
@@ -322,7 +321,7 @@ TEST_F(Qmp, MarkOffsetMustLieBeforeTheEndCode) {
         } else {
             ASSERT_TRUE(e);
             EXPECT_EQ(e->code, 553u);
-            EXPECT_EQ(e->file, kFile);
+            EXPECT_EQ(e->file, bbmtest::UnitFile(26));
             EXPECT_EQ(e->message, Fmt(QmpText::kOffsetPastDescriptor, c.offset, c.spare - 2));
         }
         f.Destroy();
@@ -378,7 +377,7 @@ TEST_F(Qmp, FirstMissingSettingIsNamed) {
     auto e = f.Raised([&] { f.Build(26, s); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 553u);
-    EXPECT_EQ(e->file, kFile);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(26));
     EXPECT_EQ(e->message, "Missing parameter: " + gone[0]);
 }
 
@@ -390,7 +389,7 @@ TEST_F(Qmp, UnusedPartitionEndIsStillHeldAgainstTheDevice) {
     auto e = f.Raised([&] { f.Build(26, s); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 553u);
-    EXPECT_EQ(e->file, kFile);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(26));
     EXPECT_EQ(e->message, SmpText::kEndExceedsDevice);
     EXPECT_TRUE(rec.selection.empty());
     f.Destroy();
@@ -403,7 +402,7 @@ TEST_F(Qmp, EndAtTheDeviceEndPassesInitializeAndFailsTheMapCheck) {
     auto e = f.Raised([&] { f.Scan({}); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 32u);
-    EXPECT_EQ(e->file, kFile);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(26));
     EXPECT_EQ(e->message, PartitionMapsText::kAssertEnd);
 }
 
@@ -420,7 +419,7 @@ TEST_P(QmpRefused, BeforeAnySelectionChange) {
     auto e = f.Raised([&] { Build(GetParam().parts); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 553u);
-    EXPECT_EQ(e->file, kFile);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(26));
     EXPECT_EQ(e->message, GetParam().message);
     EXPECT_TRUE(rec.selection.empty());
     f.Destroy();
