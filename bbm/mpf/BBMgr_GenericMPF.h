@@ -3,16 +3,12 @@
 // exactly the image part of each used partition put back, closed by one
 // selection commit. Its special mark (seven codes: spare words 0 and 5) is
 // handed to the power-on scan on small pages only. Base of "X-Loader Skip",
-// "NFC MPF" and the U-Boot scheme.
+// "NFC MPF" and the U-Boot scheme. The settings errors and map checks carry
+// the file name GenericMpfText::kHeaderFile, the other errors the unit's.
 #pragma once
 
+#include "bbm/mpf/MpfText.h"
 #include "bbm/mpf/QmpPartitionModel.h"
-
-namespace GenericMpfText {
-// The source-file name of the family's settings errors and map checks.
-inline constexpr char kHeaderFile[] = "..\\BBMgr_GenericMPF.h";
-inline constexpr char kDtor[] = "BBMgr_GenericMPF: dtor\n";
-}  // namespace GenericMpfText
 
 class BBMgr_GenericMPF : public QmpPartitionScheme {
 public:

@@ -5,12 +5,9 @@
 // size.
 #include "BBSchemeUnit.h"
 #include "bbm/SmpPartitionModel.h"
+#include "bbm/mpf/MpfText.h"
 #include "bbm/mpf/QmpPartitionModel.h"
 #include "ose.h"
-
-namespace {
-const char kDtorMarvell[] = "BBMgr_Marvell: dtor\n";
-}
 
 class BBMgr_Marvell : public QmpPartitionScheme {
 public:
@@ -27,7 +24,7 @@ BB_SCHEME_UNIT(BBMgr_Marvell, 105, "Marvell File System", "..\\BBMgr_Marvell")
 BBMgr_Marvell::BBMgr_Marvell(const BB_SCHEME_ARGS& a)
     : QmpPartitionScheme(a, _BBFileName, SmpText::kNotEnoughBlocks) {}
 
-BBMgr_Marvell::~BBMgr_Marvell() { dbgprintf("%s", kDtorMarvell); }
+BBMgr_Marvell::~BBMgr_Marvell() { dbgprintf("%s", MarvellText::kDtor); }
 
 void BBMgr_Marvell::SelectionApply() {
     m_parts.LayoutCheck(true);

@@ -1,10 +1,28 @@
-// "Qualcomm Multiple Partition style" (see BBMgr_QualcommMPF.h).
-#include "bbm/mpf/BBMgr_QualcommMPF.h"
-
+// "Qualcomm Multiple Partition style": up to 16 partitions given in blocks
+// by the QMP partition settings (QmpPartitionModel). Each socket's logical
+// blocks of a partition go to that socket's good blocks of the partition;
+// the head in front of partition 1, each partition's spare blocks with the
+// gap behind them, and the tail behind the last partition's image part are
+// taken out of the data operations, one selection commit per partition
+// step. The power-on scan gets the QMP descriptor, one code per spare byte.
 #include "BBSchemeUnit.h"
 #include "LM_Phapi.h"
 #include "bbm/SmpPartitionModel.h"
+#include "bbm/mpf/MpfText.h"
+#include "bbm/mpf/QmpPartitionModel.h"
 #include "ose.h"
+
+class BBMgr_QualcommMPF : public QmpPartitionScheme {
+public:
+    BBMgr_QualcommMPF(const BB_SCHEME_ARGS& a);
+    ~BBMgr_QualcommMPF() override;
+
+protected:
+    // The layout check, then the gap deselection with 16 commits.
+    void SelectionApply() override;
+    // The page-size check (every time), then the QMP descriptor once.
+    void SpecialMarkPrepare() override;
+};
 
 BB_SCHEME_UNIT(BBMgr_QualcommMPF, 26, "Qualcomm Multiple Partition style", "..\\BBMgr_QualcommMPF")
 

@@ -10,17 +10,8 @@
 #pragma once
 
 #include "bbm/BBMgr_Skip.h"
+#include "bbm/mpf/MpfText.h"
 #include "bbm/mpf/QmpPartitionModel.h"
-
-namespace ZolteText {
-inline constexpr char kCheckFailed[] = "BBMgr_Skip_Zolte::Initialize===> Partition table check failed!";
-inline constexpr char kNotContiguous[] = "Partition %d start %d not contiguous with Parition %d end %d\n";
-inline constexpr char kBlockSize[] = "m_blocksize = 0x%X\n";
-inline constexpr u32 kMagic = 0xB005F1ADu;
-inline constexpr u32 kEntries = 9;
-inline constexpr char kNames[kEntries][16] = {"boot1", "boot2", "ctrl",  "nvdata", "k0",
-                                              "k1",    "root0", "root1", "ZolteFS"};
-}  // namespace ZolteText
 
 class BBMgr_Skip_Zolte : public BBMgr_Skip {
 public:

@@ -31,28 +31,8 @@
 #include "BadBlockMgr.h"
 #include "bbm/BBMgr_Qualcomm.h"
 #include "bbm/PartitionMaps.h"
+#include "bbm/mpf/MpfText.h"
 #include "types.h"
-
-namespace QmpText {
-inline constexpr char kSettingStart[] = "QMP Partition %u Start";
-inline constexpr char kSettingEnd[] = "QMP Partition %u End";
-inline constexpr char kSettingLength[] = "QMP Partition %u Length";
-
-inline constexpr char kNotEnoughBlocksSkt[] = "Not enough blocks in partition %d on SKT %d \n";
-inline constexpr char kPageSizeNotSupported[] = "Page Size is not supported";
-inline constexpr char kStartInvalid[] = "Partition Start Address is invalid value.";
-inline constexpr char kLengthInvalid[] = "Partition Length is invalid value.";
-
-// Refusals of settings that describe no sound layout (n: the setting's
-// partition number).
-inline constexpr char kEndBelowStart[] = "QMP Partition %u End lies below its Start.";
-inline constexpr char kLengthTooLarge[] = "QMP Partition %u Length exceeds the partition.";
-inline constexpr char kOutOfOrder[] = "QMP Partition %u starts at or below the end of QMP Partition %u.";
-inline constexpr char kImageOverlap[] = "QMP Partition %u starts inside the image part of QMP Partition %u.";
-inline constexpr char kUsedAfterUnused[] = "QMP Partition %u is used but QMP Partition %u is not.";
-inline constexpr char kOffsetPastDescriptor[] =
-    "Bad Block Marker Offset %u is past the special BB mark descriptor (at most %u).";
-}  // namespace QmpText
 
 class QmpPartitionModel : public PartitionMaps {
 public:

@@ -16,7 +16,8 @@
 #include "bbm/SchemeFixture.h"
 #include "bbm/SmpPartitionModel.h"
 #include "bbm/SpecialMark.h"
-#include "bbm/mpf/BBMgr_QualcommMPF.h"
+#include "bbm/mpf/MpfText.h"
+#include "bbm/mpf/QmpPartitionModel.h"
 
 namespace {
 

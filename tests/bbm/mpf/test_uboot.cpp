@@ -12,7 +12,7 @@
 #include "RecordingApi.h"
 #include "bbm/BBText.h"
 #include "bbm/SchemeFixture.h"
-#include "bbm/mpf/BBMgr_MPF_Uboot.h"
+#include "bbm/mpf/MpfText.h"
 #include "bbm/mpf/PageGeometry.h"
 
 namespace {
