@@ -12,7 +12,7 @@
 
 class BBMgr_GenericMPF : public QmpPartitionScheme {
 public:
-    BBMgr_GenericMPF(const BB_SCHEME_ARGS& a);
+    explicit BBMgr_GenericMPF(const BB_SCHEME_ARGS& a);
     ~BBMgr_GenericMPF() override;
 
     // Main areas of at most 512 bus words.
@@ -22,6 +22,4 @@ protected:
     // The Start and Length checks, the layout check, every block off, the
     // image parts on, one commit.
     void SelectionApply() override;
-    // The seven-code descriptor once.
-    void SpecialMarkPrepare() override;
 };

@@ -11,18 +11,17 @@
 
 class BBMgr_Marvell : public QmpPartitionScheme {
 public:
-    BBMgr_Marvell(const BB_SCHEME_ARGS& a);
+    explicit BBMgr_Marvell(const BB_SCHEME_ARGS& a);
     ~BBMgr_Marvell() override;
 
 protected:
     void SelectionApply() override;
-    void SpecialMarkPrepare() override;
 };
 
 BB_SCHEME_UNIT(BBMgr_Marvell, 105, "Marvell File System", "..\\BBMgr_Marvell")
 
 BBMgr_Marvell::BBMgr_Marvell(const BB_SCHEME_ARGS& a)
-    : QmpPartitionScheme(a, _BBFileName, SmpText::kNotEnoughBlocks) {}
+    : QmpPartitionScheme(a, _BBFileName, _BBFileName, SmpText::kNotEnoughBlocks) {}
 
 BBMgr_Marvell::~BBMgr_Marvell() { dbgprintf("%s", MarvellText::kDtor); }
 
@@ -31,8 +30,4 @@ void BBMgr_Marvell::SelectionApply() {
     m_parts.DeselectGaps(false, false);
     // Without the commit a host that needs it would keep its own selection.
     m_api_p->BlockSelectionCommit();
-}
-
-void BBMgr_Marvell::SpecialMarkPrepare() {
-    if (m_special_mark == nullptr) m_special_mark = SevenCodeSpecialMarkBuild(m_api_p, m_dev_word_size, _BBFileName);
 }
