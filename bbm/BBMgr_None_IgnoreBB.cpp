@@ -2,6 +2,7 @@
 // on a socket are not written to that socket. Block 0 is written everywhere.
 #include "BBSchemeUnit.h"
 #include "bbm/BBText.h"
+#include "bbm/SchemeMemory.h"
 #include "ose.h"
 
 class BBMgr_None_IgnoreBB : public BadBlockMgr {
@@ -21,37 +22,27 @@ private:
 
     // Per DUT index, m_dev_blocks entries from the host: entry b is b for a
     // good block and 0 for a listed bad block.
-    u32* m_map[MAX_SOCKET_NUM];
+    HostArray<u32> m_map[MAX_SOCKET_NUM];
 };
 
 BB_SCHEME_UNIT(BBMgr_None_IgnoreBB, 273, "None_IgnoreBB", "..\\BBMgr_None_IgnoreBB")
 
-BBMgr_None_IgnoreBB::BBMgr_None_IgnoreBB(const BB_SCHEME_ARGS& a)
-    : BadBlockMgr(a), m_map{nullptr, nullptr, nullptr, nullptr} {
+BBMgr_None_IgnoreBB::BBMgr_None_IgnoreBB(const BB_SCHEME_ARGS& a) : BadBlockMgr(a) {
     MarkerOffsetSettingApply(_BBFileName);
 }
 
-BBMgr_None_IgnoreBB::~BBMgr_None_IgnoreBB() {
-    dbgprintf("%s", BBText::kDtorNoneIgnoreBB);
-    for (auto& m : m_map) {
-        if (m) m_api_p->BufFree(m);
-        m = nullptr;
-    }
-}
+BBMgr_None_IgnoreBB::~BBMgr_None_IgnoreBB() { dbgprintf("%s", BBText::kDtorNoneIgnoreBB); }
 
 void BBMgr_None_IgnoreBB::Initialize() {
     BadBlockMgr::Initialize();
-    if (m_dev_blocks > 0xFFFFFFFFu / sizeof(u32)) MgrErrorRaise(553, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
-    for (auto& m : m_map) {
-        if (m != nullptr) continue;
-        m = static_cast<u32*>(m_api_p->BufAlloc((u32)(sizeof(u32) * m_dev_blocks)));
-        if (m == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
-    }
+    // A map larger than the host can address is refused as no memory.
+    for (auto& m : m_map)
+        if (!m) m.Take(m_api_p, m_dev_blocks, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
     MapsIdentitySet();
 }
 
 void BBMgr_None_IgnoreBB::MapsIdentitySet() {
-    for (auto m : m_map)
+    for (auto& m : m_map)
         if (m)
             for (u32 b = 0; b < m_dev_blocks; ++b) m[b] = b;
 }
@@ -59,7 +50,7 @@ void BBMgr_None_IgnoreBB::MapsIdentitySet() {
 bool BBMgr_None_IgnoreBB::BadBlocksReadNotify() {
     MapsIdentitySet();
     for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
-        if (m_map[d] == nullptr) continue;
+        if (!m_map[d]) continue;
         for (u32 i = 0; i < m_bad_blk_listed[d]; ++i) {
             const u32 b = m_bad_blk_list[d][i].blk;
             if (b < m_dev_blocks) m_map[d][b] = 0;
@@ -85,7 +76,7 @@ void BBMgr_None_IgnoreBB::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8
     BadBlockMgr::PageDataGet(block, page, mode, data, info);
     if (block == 0 || block >= m_dev_blocks) return;
     for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
-        if (m_map[d] == nullptr || m_map[d][block] != 0) continue;
+        if (!m_map[d] || m_map[d][block] != 0) continue;
         mode = DATA_MODE_PER_DUT;
         data[d] = nullptr;
         if (page == 0) dbgprintf(BBText::kDropBlock, (int)block, (int)SocketNumChange((u32)d + 1));

@@ -5,6 +5,8 @@
 // uses the standard special bad-block-mark descriptor.
 #include "BBSchemeUnit.h"
 #include "bbm/BBMgr_Skip.h"
+#include "bbm/BBText.h"
+#include "bbm/SchemeMemory.h"
 #include "bbm/SmpPartitionModel.h"
 #include "bbm/SpecialMark.h"
 #include "ose.h"
@@ -24,22 +26,16 @@ public:
 
 private:
     SmpPartitionModel m_parts;
-    u16* m_special_mark;  // 64 entries of host memory
+    HostArray<u16> m_special_mark;  // 64 entries
 };
 
 BB_SCHEME_UNIT(BBMgr_SkipMPF, 66, "Skip with Partition style", "..\\BBMgr_Skip_Partition")
 
 BBMgr_SkipMPF::BBMgr_SkipMPF(const BB_SCHEME_ARGS& a)
     : BBMgr_Skip(a),
-      m_parts(a.api_p, _BBFileName, a.dev_blocks, a.pages_per_blk, SmpPartitionModel::kMaxPartitions),
-      m_special_mark(nullptr) {}
+      m_parts(a.api_p, _BBFileName, a.dev_blocks, a.pages_per_blk, SmpPartitionModel::kMaxPartitions) {}
 
-BBMgr_SkipMPF::~BBMgr_SkipMPF() {
-    dbgprintf("BBMgr_SkipMPF: dtor\n");
-    m_parts.MapsFree();
-    if (m_special_mark) m_api_p->BufFree(m_special_mark);
-    m_special_mark = nullptr;
-}
+BBMgr_SkipMPF::~BBMgr_SkipMPF() { dbgprintf("%s", BBText::kDtorSkipMPF); }
 
 void BBMgr_SkipMPF::Initialize() {
     BadBlockMgr::Initialize();
@@ -48,8 +44,16 @@ void BBMgr_SkipMPF::Initialize() {
     m_parts.DeselectOutside();
     m_api_p->BlockSelectionCommit();
     m_parts.MapsAlloc();
-    if (m_special_mark == nullptr)
-        m_special_mark = StandardSpecialBBMarkBuild(m_api_p, m_dev_word_size, m_mainarea_sz_words, _BBFileName);
+    if (!m_special_mark) {
+        SpecialMarkSettings mark;
+        const SchemeSetting settings[] = {
+            SchemeSetting::Optional(SpecialMarkText::kSettingValid, &mark.valid, 0),
+            SchemeSetting::Optional(BBText::kSettingBBMarkerOffset, &mark.offset, 0),
+            SchemeSetting::Optional(SpecialMarkText::kSettingMasks, &mark.masks, 0),
+        };
+        SettingsRead(settings, _BBFileName);
+        m_special_mark = StandardSpecialBBMarkBuild(m_api_p, m_dev_word_size, m_mainarea_sz_words, mark, _BBFileName);
+    }
 }
 
 void BBMgr_SkipMPF::BlockNumTranslate(u32 logical, u32* phys) { m_parts.Translate(logical, phys); }
@@ -64,4 +68,4 @@ bool BBMgr_SkipMPF::BadBlocksReadNotify() {
 
 bool BBMgr_SkipMPF::HasSpecialBBmark() { return true; }
 
-u16* BBMgr_SkipMPF::GetSpecialBBmark() { return m_special_mark; }
+u16* BBMgr_SkipMPF::GetSpecialBBmark() { return m_special_mark.get(); }

@@ -10,6 +10,7 @@
 #include "bbm/BBText.h"
 #include "bbm/NfcSectorLayout.h"
 #include "bbm/QRVBootHeader.h"
+#include "bbm/SchemeMemory.h"
 #include "ose.h"
 
 class BBMgr_Skip_MX31 : public BBMgr_Skip {
@@ -34,7 +35,7 @@ public:
 
 private:
     u32 m_page_bytes;
-    u32* m_map[MAX_SOCKET_NUM];  // per DUT, N entries; BLOCK_UNMAPPED = not mapped
+    HostArray<u32> m_map[MAX_SOCKET_NUM];  // per DUT, N entries; BLOCK_UNMAPPED = not mapped
     struct Entry {
         u32 m_entry_kind;
         u32 m_entry_block;
@@ -48,19 +49,12 @@ BB_SCHEME_UNIT(BBMgr_Skip_MX31, 134, "Skip_MX31", "..\\BBMgr_Skip_MX31")
 BBMgr_Skip_MX31::BBMgr_Skip_MX31(const BB_SCHEME_ARGS& a)
     : BBMgr_Skip(a),
       m_page_bytes(m_mainarea_sz_bytes + m_spare_sz_bytes),
-      m_map{nullptr, nullptr, nullptr, nullptr},
       m_entries(),
       m_ws(nullptr) {
     MarkerOffsetSettingApply(_BBFileName);
 }
 
-BBMgr_Skip_MX31::~BBMgr_Skip_MX31() {
-    dbgprintf("BBMgr_Skip_MX31: dtor\n");
-    for (auto& m : m_map) {
-        if (m) m_api_p->BufFree(m);
-        m = nullptr;
-    }
-}
+BBMgr_Skip_MX31::~BBMgr_Skip_MX31() { dbgprintf("%s", BBText::kDtorSkipMX31); }
 
 void BBMgr_Skip_MX31::Initialize() {
     BadBlockMgr::Initialize();
@@ -73,9 +67,8 @@ void BBMgr_Skip_MX31::Initialize() {
     if (N < 4 || M > N - 4) MgrErrorRaise(553, __LINE__, _BBFileName, BootControlText::kMx31DeviceTooSmall);
 
     for (auto& m : m_map) {
-        if (m != nullptr) continue;
-        m = static_cast<u32*>(m_api_p->BufAlloc((u32)(sizeof(u32) * N)));
-        if (m == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
+        if (m) continue;
+        m.Take(m_api_p, N, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
         for (u32 b = 0; b < N; ++b) m[b] = BLOCK_UNMAPPED;
     }
 
@@ -120,7 +113,7 @@ bool BBMgr_Skip_MX31::BadBlocksReadNotify() {
     const u32 N = m_dev_blocks;
     const u32 M = m_blk_bad_max;
 
-    for (auto m : m_map)
+    for (auto& m : m_map)
         for (u32 b = 0; b < N; ++b) m[b] = BLOCK_UNMAPPED;
     u32 phys[MAX_SOCKET_NUM];
     for (u32 l = 0; l < N - M; ++l) {
@@ -155,7 +148,7 @@ bool BBMgr_Skip_MX31::BadBlocksReadNotify() {
 
 void BBMgr_Skip_MX31::BlockNumTranslate(u32 logical, u32* phys) {
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
-        phys[d] = (m_map[d] != nullptr && logical < m_dev_blocks) ? m_map[d][logical] : BLOCK_UNMAPPED;
+        phys[d] = (m_map[d] && logical < m_dev_blocks) ? m_map[d][logical] : BLOCK_UNMAPPED;
 }
 
 u32 BBMgr_Skip_MX31::NumBlocksProgGet() { return m_dev_blocks; }

@@ -4,8 +4,10 @@
 // boot-control block carries the boot-control header (QRVBootHeader), which is
 // patched for each socket with its bad blocks and given fresh sector codes.
 #include "BBSchemeUnit.h"
+#include "bbm/BBText.h"
 #include "bbm/NfcSectorLayout.h"
 #include "bbm/QRVBootHeader.h"
+#include "bbm/SchemeMemory.h"
 #include "bbm/SpecialMark.h"
 #include "ose.h"
 
@@ -38,24 +40,15 @@ private:
     static constexpr u32 kDescriptorEntries = 56;
     u32 BootBase();  // first boot-control logical block
 
-    u8* m_page_buf[MAX_SOCKET_NUM];  // per DUT: the patched header page
-    u16* m_special_mark;             // 56 entries of host memory
+    HostArray<u8> m_page_buf[MAX_SOCKET_NUM];  // per DUT: the patched header page
+    HostArray<u16> m_special_mark;             // 56 entries
 };
 
 BB_SCHEME_UNIT(BBMgr_Skip_QRV, 84, "Skip with QRV", "..\\BBMgr_Skip_QRV")
 
-BBMgr_Skip_QRV::BBMgr_Skip_QRV(const BB_SCHEME_ARGS& a)
-    : BadBlockMgr(a), m_page_buf{nullptr, nullptr, nullptr, nullptr}, m_special_mark(nullptr) {}
+BBMgr_Skip_QRV::BBMgr_Skip_QRV(const BB_SCHEME_ARGS& a) : BadBlockMgr(a) {}
 
-BBMgr_Skip_QRV::~BBMgr_Skip_QRV() {
-    dbgprintf("BBMgr_Skip_QRV: dtor\n");
-    for (auto& b : m_page_buf) {
-        if (b) m_api_p->BufFree(b);
-        b = nullptr;
-    }
-    if (m_special_mark) m_api_p->BufFree(m_special_mark);
-    m_special_mark = nullptr;
-}
+BBMgr_Skip_QRV::~BBMgr_Skip_QRV() { dbgprintf("%s", BBText::kDtorSkipQRV); }
 
 void BBMgr_Skip_QRV::Initialize() {
     BadBlockMgr::Initialize();
@@ -67,21 +60,17 @@ void BBMgr_Skip_QRV::Initialize() {
     // The boot-control blocks are the last four below NumBlocksProgGet; with
     // fewer blocks the read count would wrap.
     if (NumBlocksProgGet() < 4) MgrErrorRaise(553, __LINE__, _BBFileName, BootControlText::kQrvNoBootBlocks);
-    if (m_special_mark == nullptr) {
-        u16* d = static_cast<u16*>(m_api_p->BufAlloc(kDescriptorEntries * sizeof(u16)));
-        if (d == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, BootControlText::kQrvAllocFailed);
+    if (!m_special_mark) {
+        u16* d =
+            m_special_mark.Take(m_api_p, kDescriptorEntries, __LINE__, _BBFileName, BootControlText::kQrvAllocFailed);
         for (u32 k = 0; k < kDescriptorEntries; ++k) d[k] = SpecialBBMarkDescriptor::kIgnore;
         // Spare bytes 0 and 53 compared, combined by AND.
         d[0] = SpecialBBMarkDescriptor::kLowByteAnd;
         d[53] = SpecialBBMarkDescriptor::kLowByteAnd;
         d[54] = SpecialBBMarkDescriptor::kEnd;
-        m_special_mark = d;
     }
-    for (auto& b : m_page_buf) {
-        if (b != nullptr) continue;
-        b = static_cast<u8*>(m_api_p->BufAlloc(m_page_sz_bytes));
-        if (b == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, BootControlText::kQrvAllocFailed);
-    }
+    for (auto& b : m_page_buf)
+        if (!b) b.Take(m_api_p, m_page_sz_bytes, __LINE__, _BBFileName, BootControlText::kQrvAllocFailed);
 }
 
 u32 BBMgr_Skip_QRV::NumBlocksProgGet() {
@@ -152,7 +141,7 @@ void BBMgr_Skip_QRV::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** da
     const u8* image = data[0];
     mode = DATA_MODE_PER_DUT;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        u8* buf = m_page_buf[d];
+        u8* buf = m_page_buf[d].get();
         for (u32 i = 0; i < m_page_sz_bytes; ++i) buf[i] = image[i];
         HeaderPatch(buf, m_bad_blk_list[d], m_bad_blk_list[d] ? m_bad_blk_listed[d] : 0);
         data[d] = buf;
@@ -161,4 +150,4 @@ void BBMgr_Skip_QRV::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** da
 
 bool BBMgr_Skip_QRV::HasSpecialBBmark() { return true; }
 
-u16* BBMgr_Skip_QRV::GetSpecialBBmark() { return m_special_mark; }
+u16* BBMgr_Skip_QRV::GetSpecialBBmark() { return m_special_mark.get(); }

@@ -7,10 +7,10 @@
 // unit's query function here also keeps each scheme unit in the link.
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "BBSchemeUnit.h"
 #include "bbm/BBText.h"
+#include "bbm/SchemeMemory.h"
 #include "ose.h"
 
 #define BB_SCHEME(Class, UniqueId, DisplayName) \
@@ -66,7 +66,9 @@ int BBSchemeRegistry::Add(BBSchemeQueryFn fp) {
 }
 
 int BBSchemeRegistry::List() const {
-    std::unique_ptr<char[]> buf(new char[kListBufBytes]);
+    // The listing runs without a host: no memory raises through the platform layer.
+    const HeapArray<char> buf =
+        HeapTake<char>(nullptr, kListBufBytes, __LINE__, BBText::kFile, BBText::kNoEnoughMemory);
     char* text = buf.get();
     std::snprintf(text, kListBufBytes, "%s", BBText::kRegistryHead);
     for (int i = 0; i < m_count; ++i) {

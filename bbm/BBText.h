@@ -1,6 +1,7 @@
-// Texts of the bad-block framework, the registry and the base schemes that
-// users, the host and the debug channel see, each written once: code and
-// tests use these.
+// Texts of the bad-block framework, the registry, the base schemes of bbm/
+// and their models and codecs that users, the host and the debug channel see
+// (messages, setting names, event-log and debug lines), each written once:
+// code and tests use these.
 #pragma once
 
 namespace BBText {
@@ -62,4 +63,77 @@ inline constexpr char kDtorNone[] = "BBMgr_None: dtor\n";
 inline constexpr char kDtorSkip[] = "BBMgr_Skip: dtor\n";
 inline constexpr char kDtorQualcomm[] = "BBMgr_Qualcomm: dtor\n";
 inline constexpr char kDtorNoneIgnoreBB[] = "BBMgr_None_IgnoreBB: dtor\n";
+inline constexpr char kDtorSkipMPF[] = "BBMgr_SkipMPF: dtor\n";
+inline constexpr char kDtorSkipQRV[] = "BBMgr_Skip_QRV: dtor\n";
+inline constexpr char kDtorSkipMX31[] = "BBMgr_Skip_MX31: dtor\n";
+
+// Setting names every scheme shares (BadBlockMgr's m_setting_... members).
+inline constexpr char kSettingRbaStart[] = "RBA area: Start block";
+inline constexpr char kSettingRbaSize[] = "RBA area: Number of blocks";
+inline constexpr char kSettingUbaStart[] = "UBA area: Start block";
+inline constexpr char kSettingBBType[] = "Bad block handling type";
+inline constexpr char kSettingSpareAreaType[] = "Spare area";
+inline constexpr char kSettingNeededGoodBlkStart[] = "Required good block area: Start block";
+inline constexpr char kSettingNeededGoodBlkSize[] = "Required good block area: Number of blocks";
 }  // namespace BBText
+
+// The byte-order conversions (bbm/EccGen.h): messages of the error 553 that
+// BadBlockMgr and the schemes raise for a failed conversion.
+namespace ByteOrderText {
+inline constexpr char kMsgWrongParameters1[] = "wrong parameters 1\n";
+inline constexpr char kMsgWrongParametersA[] = "wrong parameters A\n";
+inline constexpr char kMsgWrongParameters2[] = "wrong parameters 2\n";
+inline constexpr char kMsgBBTableFlexmemcpyError[] = "BBTable_Flexmemcpy Error\n";
+// The same failure of the schemes' own Flexmemcpy copies.
+inline constexpr char kMsgFlexmemcpyError[] = "Flexmemcpy Error\n";
+}  // namespace ByteOrderText
+
+// The per-socket partition maps (bbm/PartitionMaps.h).
+namespace PartitionMapsText {
+inline constexpr char kAssertEnd[] = "assert failed: endPart<m_dev_blocks";
+inline constexpr char kAssertStart[] = "assert failed: logBlock>=0";
+}  // namespace PartitionMapsText
+
+// The SMP skip-partition model (bbm/SmpPartitionModel.h).
+namespace SmpText {
+inline constexpr char kSettingNumber[] = "SMP Partition Number";
+inline constexpr char kSettingStart[] = "SMP Partition %u Start";
+inline constexpr char kSettingEnd[] = "SMP Partition %u End";
+inline constexpr char kSettingLength[] = "SMP Partition %u Length";
+
+inline constexpr char kEndExceedsDevice[] = "Partition End Address exceeds device size.";
+inline constexpr char kNotEnoughBlocks[] = "Not enough blocks in partition %d on DUT%d \n";
+
+// Refusals of settings that describe no sound layout (n: the setting's
+// partition number).
+inline constexpr char kNumberTooLarge[] = "SMP Partition Number %u exceeds the maximum of %u partitions.";
+inline constexpr char kEndBelowStart[] = "SMP Partition %u End lies below its Start.";
+inline constexpr char kLengthTooLarge[] = "SMP Partition %u Length exceeds the partition.";
+inline constexpr char kOutOfOrder[] = "SMP Partition %u starts at or below the end of SMP Partition %u.";
+}  // namespace SmpText
+
+// The standard special bad-block-mark descriptor (bbm/SpecialMark.h); its
+// offset setting is BBText::kSettingBBMarkerOffset.
+namespace SpecialMarkText {
+inline constexpr char kSettingValid[] = "Special BB Mark Valid";
+inline constexpr char kSettingMasks[] = "Bad Block Mark Masks";
+inline constexpr char kBadDataWidth[] = "device data width specified niether 16 nor 8!?";
+inline constexpr char kOffsetPastDescriptor[] =
+    "Bad Block Marker Offset %u is past the special BB mark descriptor (at most 62).";
+}  // namespace SpecialMarkText
+
+// The boot-control header schemes (84 "Skip with QRV", 134 "Skip_MX31";
+// bbm/QRVBootHeader.h).
+namespace BootControlText {
+inline constexpr char kQrvAllocFailed[] = "Allocation of QRV Failed.";
+inline constexpr char kQrvPageSize[] = "Skip with QRV needs pages of 2048 + 64 bytes.";
+inline constexpr char kQrvNoBootBlocks[] =
+    "Skip with QRV: fewer than four blocks to program, no room for the boot-control blocks.";
+inline constexpr char kMx31PageSize[] = "Skip_MX31 needs pages of 2048 + 64 bytes.";
+inline constexpr char kMx31DeviceTooSmall[] = "Skip_MX31: device blocks leave no room for the boot-control blocks.";
+inline constexpr char kMx31WorkspaceTooSmall[] = "Skip_MX31: workspace of %u bytes is smaller than %u bytes.";
+inline constexpr char kMx31ImageOffset[] =
+    "Skip_MX31: boot-control header lies beyond the image offsets the host serves.";
+inline constexpr char kMx31ImageShort[] = "Skip_MX31: image gave %u of %u bytes of the boot-control header pages.";
+inline constexpr char kMx31EntryBlock[] = "Skip_MX31: boot-control header entry %u names block %u beyond the device.";
+}  // namespace BootControlText

@@ -33,13 +33,13 @@ void Append(char* text, size_t size, const char* fmt, ...) {
 
 }  // namespace
 
-const char* const BadBlockMgr::m_setting_RBA_start = "RBA area: Start block";
-const char* const BadBlockMgr::m_setting_RBA_size = "RBA area: Number of blocks";
-const char* const BadBlockMgr::m_setting_UBA_start = "UBA area: Start block";
-const char* const BadBlockMgr::m_setting_BB_type = "Bad block handling type";
-const char* const BadBlockMgr::m_setting_spare_area_type = "Spare area";
-const char* const BadBlockMgr::m_setting_needed_good_blk_start = "Required good block area: Start block";
-const char* const BadBlockMgr::m_setting_needed_good_blk_size = "Required good block area: Number of blocks";
+const char* const BadBlockMgr::m_setting_RBA_start = BBText::kSettingRbaStart;
+const char* const BadBlockMgr::m_setting_RBA_size = BBText::kSettingRbaSize;
+const char* const BadBlockMgr::m_setting_UBA_start = BBText::kSettingUbaStart;
+const char* const BadBlockMgr::m_setting_BB_type = BBText::kSettingBBType;
+const char* const BadBlockMgr::m_setting_spare_area_type = BBText::kSettingSpareAreaType;
+const char* const BadBlockMgr::m_setting_needed_good_blk_start = BBText::kSettingNeededGoodBlkStart;
+const char* const BadBlockMgr::m_setting_needed_good_blk_size = BBText::kSettingNeededGoodBlkSize;
 
 BadBlockMgr::BadBlockMgr(const BB_SCHEME_ARGS& a)
     : m_dev_blocks(a.dev_blocks),
@@ -236,7 +236,7 @@ void BadBlockMgr::PostBadBlockInfo() {
     for (u32 n : m_bad_blk_listed)
         if (n > most) most = n;
     const size_t buf_len = 8u * (size_t)most + 60;
-    std::unique_ptr<char[]> buf(new char[buf_len]);
+    const HeapArray<char> buf = HeapTake<char>(m_api_p, buf_len, __LINE__, BBText::kFile, BBText::kNoEnoughMemory);
     char* msg = buf.get();
     const u16 active = ::ActiveDUTMaskGet();
 
@@ -411,8 +411,11 @@ void BadBlockMgr::BBTable_Flexmemcpy(u8* dst, u8* src, u32 count, u8 width) {
 u32 BadBlockMgr::SocketNumChange(u32 n) { return 5 - n; }
 
 void BadBlockMgr::MarkerOffsetSettingApply(const char* file) {
+    if (m_api_p == nullptr) return;
     u32 v = 0;
-    if (m_api_p == nullptr || !m_api_p->SFValueGet(BBText::kSettingBBMarkerOffset, &v) || v != 1) return;
+    const SchemeSetting settings[] = {SchemeSetting::Optional(BBText::kSettingBBMarkerOffset, &v, 0)};
+    SettingsRead(settings, file);
+    if (v != 1) return;
     if (m_mainarea_sz_words != 2048) MgrErrorRaise(553, __LINE__, file, BBText::kInvalidBBMarkerOffset);
     m_bb_marker_offset = 48;
 }

@@ -5,12 +5,6 @@
 
 u8 ecc_gen[3];
 
-const char kMsgWrongParameters1[] = "wrong parameters 1\n";
-const char kMsgWrongParametersA[] = "wrong parameters A\n";
-const char kMsgWrongParameters2[] = "wrong parameters 2\n";
-const char kMsgBBTableFlexmemcpyError[] = "BBTable_Flexmemcpy Error\n";
-const char kMsgFlexmemcpyError[] = "Flexmemcpy Error\n";
-
 namespace {
 
 // Per byte value: bit 0 = parity of the byte, bits 1..3 = XOR of the bit

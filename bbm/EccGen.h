@@ -14,6 +14,7 @@
 // BadBlockMgr::BBTable_Flexmemcpy, which report a status instead of raising.
 #pragma once
 
+#include "bbm/BBText.h"
 #include "types.h"
 
 // ---------------------------------------------------------------------------
@@ -98,13 +99,14 @@ enum ByteOrderStatus {
     kByteOrderBadWidth,   // width not 8, 16 or 32 (16 or 8 for Flexmemcpy)
 };
 
-// Messages of the error 553 that BadBlockMgr raises for a failed conversion.
-extern const char kMsgWrongParameters1[];        // "wrong parameters 1\n"
-extern const char kMsgWrongParametersA[];        // "wrong parameters A\n"
-extern const char kMsgWrongParameters2[];        // "wrong parameters 2\n"
-extern const char kMsgBBTableFlexmemcpyError[];  // "BBTable_Flexmemcpy Error\n"
+// Messages of the error 553 that BadBlockMgr raises for a failed conversion
+// (ByteOrderText in bbm/BBText.h), by their plain names.
+using ByteOrderText::kMsgWrongParameters1;
+using ByteOrderText::kMsgWrongParametersA;
+using ByteOrderText::kMsgWrongParameters2;
+using ByteOrderText::kMsgBBTableFlexmemcpyError;
 // The same failure of the schemes' own Flexmemcpy copies.
-extern const char kMsgFlexmemcpyError[];  // "Flexmemcpy Error\n"
+using ByteOrderText::kMsgFlexmemcpyError;
 
 // The conversion of BBMgr_SwapEndian(src, len, dst, width):
 // dst null means in place (dst := src); width 0 means busWidthBits; len 0

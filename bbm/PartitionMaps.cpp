@@ -18,8 +18,7 @@ PartitionMaps::PartitionMaps(FlashProgAPI* api, const char* file, u32 devBlocks,
       m_part_count(0),
       m_not_enough_fmt(notEnoughFmt),
       m_past_end(pastEnd),
-      m_part_bad(),
-      m_map{nullptr, nullptr, nullptr, nullptr} {}
+      m_part_bad() {}
 
 void PartitionMaps::Raise(u32 code, u16 line, const char* msg) const {
     m_api->ErrorRaise(code, line, m_file, msg);
@@ -69,26 +68,22 @@ void PartitionMaps::PartitionSettingsRead(BadBlockMgr& mgr, const PartitionSetti
 void PartitionMaps::PartitionRead(u32) {}
 
 void PartitionMaps::MapsAlloc() {
-    // The byte count must fit the host's 32-bit size.
-    if (m_dev_blocks > 0xFFFFFFFFu / sizeof(u32)) Raise(553, __LINE__, BBText::kNoEnoughMemory);
+    // A map whose byte count does not fit the host's 32-bit size is refused
+    // as no memory before anything is taken.
     for (auto& m : m_map) {
-        if (m != nullptr) continue;
-        m = static_cast<u32*>(m_api->BufAlloc((u32)(sizeof(u32) * m_dev_blocks)));
-        if (m == nullptr) Raise(553, __LINE__, BBText::kNoEnoughMemory);
+        if (m) continue;
+        m.Take(m_api, m_dev_blocks, __LINE__, m_file, BBText::kNoEnoughMemory);
         for (u32 b = 0; b < m_dev_blocks; ++b) m[b] = BadBlockMgr::BLOCK_UNMAPPED;
     }
 }
 
 void PartitionMaps::MapsFree() {
-    for (auto& m : m_map) {
-        if (m) m_api->BufFree(m);
-        m = nullptr;
-    }
+    for (auto& m : m_map) m.Reset();
 }
 
 void PartitionMaps::MapBlocks(BadBlockMgr::BadBlkTable* const* lists, const u32* listed) {
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        u32* map = m_map[d];
+        u32* map = m_map[d].get();
         if (map == nullptr) continue;
         for (u32 b = 0; b < m_dev_blocks; ++b) map[b] = BadBlockMgr::BLOCK_UNMAPPED;
         for (u32 j = 0; j < kMaxPartitions; ++j) m_part_bad[d][j] = 0;
@@ -104,7 +99,11 @@ void PartitionMaps::MapBlocks(BadBlockMgr::BadBlkTable* const* lists, const u32*
 
             if (m_part_bad[d][j] > Size(j) - m_part_len[j]) {
                 char line[96];
+                // The line the model gave at construction.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
                 std::snprintf(line, sizeof line, m_not_enough_fmt, (int)j, (int)BadBlockMgr::SocketNumChange(d + 1));
+#pragma GCC diagnostic pop
                 m_api->EvtLogPost(line);
                 m_api->SocketFailReport(6, (u8)(1u << d), 0, 1);
             }
@@ -121,7 +120,7 @@ void PartitionMaps::MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTable* l
 }
 
 void PartitionMaps::SkipPlace(u32 d, u32 start, u32 end, const BadBlockMgr::BadBlkTable* list, u32 listed) {
-    u32* map = m_map[d];
+    u32* map = m_map[d].get();
     u32 p = start;
     u32 c = 0;
     for (u32 l = start; l <= end; ++l) {
@@ -140,5 +139,5 @@ void PartitionMaps::SkipPlace(u32 d, u32 start, u32 end, const BadBlockMgr::BadB
 
 void PartitionMaps::Translate(u32 logical, u32* phys) const {
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
-        phys[d] = (m_map[d] != nullptr && logical < m_dev_blocks) ? m_map[d][logical] : BadBlockMgr::BLOCK_UNMAPPED;
+        phys[d] = (m_map[d] && logical < m_dev_blocks) ? m_map[d][logical] : BadBlockMgr::BLOCK_UNMAPPED;
 }

@@ -22,12 +22,9 @@
 #pragma once
 
 #include "BadBlockMgr.h"
+#include "bbm/BBText.h"
+#include "bbm/SchemeMemory.h"
 #include "types.h"
-
-namespace PartitionMapsText {
-inline constexpr char kAssertEnd[] = "assert failed: endPart<m_dev_blocks";
-inline constexpr char kAssertStart[] = "assert failed: logBlock>=0";
-}  // namespace PartitionMapsText
 
 class PartitionMaps {
 public:
@@ -53,7 +50,8 @@ public:
     // every entry unmapped. No memory, or a map larger than the host can
     // address: error 553 "No Enough Memory!".
     void MapsAlloc();
-    // Gives the maps back to the host.
+    // Gives the maps back to the host now; they go back by themselves with
+    // the model.
     void MapsFree();
 
     // Rebuilds every DUT's map from its ascending bad-block list (listed[d]
@@ -77,7 +75,7 @@ public:
     // End - Start + 1 (unsigned).
     u32 Size(u32 j) const { return m_part_end[j] - m_part_start[j] + 1; }
     u32 Bad(u32 d, u32 j) const { return m_part_bad[d][j]; }
-    const u32* Map(u32 d) const { return m_map[d]; }
+    const u32* Map(u32 d) const { return m_map[d].get(); }
     u32 DevBlocks() const { return m_dev_blocks; }
 
     // The numbered settings of a model's partitions: printf names taking the
@@ -136,5 +134,5 @@ private:
     const char* m_not_enough_fmt;
     PastEnd m_past_end;
     u32 m_part_bad[MAX_SOCKET_NUM][kMaxPartitions];
-    u32* m_map[MAX_SOCKET_NUM];
+    HostArray<u32> m_map[MAX_SOCKET_NUM];
 };

@@ -17,23 +17,8 @@
 #pragma once
 
 #include "BadBlockMgr.h"
+#include "bbm/BBText.h"
 #include "types.h"
-
-// Texts of the boot-control header schemes (84 "Skip with QRV", 134
-// "Skip_MX31").
-namespace BootControlText {
-inline constexpr char kQrvAllocFailed[] = "Allocation of QRV Failed.";
-inline constexpr char kQrvPageSize[] = "Skip with QRV needs pages of 2048 + 64 bytes.";
-inline constexpr char kQrvNoBootBlocks[] =
-    "Skip with QRV: fewer than four blocks to program, no room for the boot-control blocks.";
-inline constexpr char kMx31PageSize[] = "Skip_MX31 needs pages of 2048 + 64 bytes.";
-inline constexpr char kMx31DeviceTooSmall[] = "Skip_MX31: device blocks leave no room for the boot-control blocks.";
-inline constexpr char kMx31WorkspaceTooSmall[] = "Skip_MX31: workspace of %u bytes is smaller than %u bytes.";
-inline constexpr char kMx31ImageOffset[] =
-    "Skip_MX31: boot-control header lies beyond the image offsets the host serves.";
-inline constexpr char kMx31ImageShort[] = "Skip_MX31: image gave %u of %u bytes of the boot-control header pages.";
-inline constexpr char kMx31EntryBlock[] = "Skip_MX31: boot-control header entry %u names block %u beyond the device.";
-}  // namespace BootControlText
 
 struct QRVBootHeader {
     static constexpr u32 kSignature = 0x400DB1B1u;

@@ -19,25 +19,9 @@
 #pragma once
 
 #include "BadBlockMgr.h"
+#include "bbm/BBText.h"
 #include "bbm/PartitionMaps.h"
 #include "types.h"
-
-namespace SmpText {
-inline constexpr char kSettingNumber[] = "SMP Partition Number";
-inline constexpr char kSettingStart[] = "SMP Partition %u Start";
-inline constexpr char kSettingEnd[] = "SMP Partition %u End";
-inline constexpr char kSettingLength[] = "SMP Partition %u Length";
-
-inline constexpr char kEndExceedsDevice[] = "Partition End Address exceeds device size.";
-inline constexpr char kNotEnoughBlocks[] = "Not enough blocks in partition %d on DUT%d \n";
-
-// Refusals of settings that describe no sound layout (n: the setting's
-// partition number).
-inline constexpr char kNumberTooLarge[] = "SMP Partition Number %u exceeds the maximum of %u partitions.";
-inline constexpr char kEndBelowStart[] = "SMP Partition %u End lies below its Start.";
-inline constexpr char kLengthTooLarge[] = "SMP Partition %u Length exceeds the partition.";
-inline constexpr char kOutOfOrder[] = "SMP Partition %u starts at or below the end of SMP Partition %u.";
-}  // namespace SmpText
 
 class SmpPartitionModel : public PartitionMaps {
 public:

@@ -38,22 +38,20 @@ SpecialMarkStatus StandardSpecialBBMarkFill(u16* entries, u32 wordSize, u32 main
     return kSpecialMarkOk;
 }
 
-u16* StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, const char* file) {
-    u32 valid = 0, offset = 0, masks = 0;
-    api->SFValueGet(SpecialMarkText::kSettingValid, &valid);
-    api->SFValueGet(BBText::kSettingBBMarkerOffset, &offset);
-    api->SFValueGet(SpecialMarkText::kSettingMasks, &masks);
-
+HostArray<u16> StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords,
+                                          const SpecialMarkSettings& settings, const char* file) {
+    const u32 offset = settings.offset;
     u16 scratch[SpecialBBMarkDescriptor::kEntries];
-    const SpecialMarkStatus st = StandardSpecialBBMarkFill(scratch, wordSize, mainWords, valid, offset, masks);
+    const SpecialMarkStatus st = StandardSpecialBBMarkFill(scratch, wordSize, mainWords, settings.valid, offset,
+                                                           settings.masks);
     if (st == kSpecialMarkBadWidth) Raise(api, __LINE__, file, SpecialMarkText::kBadDataWidth);
     if (st == kSpecialMarkBadOffset) {
         char msg[128];
         std::snprintf(msg, sizeof msg, SpecialMarkText::kOffsetPastDescriptor, (unsigned)offset);
         Raise(api, __LINE__, file, msg);
     }
-    u16* d = static_cast<u16*>(api->BufAlloc(SpecialBBMarkDescriptor::kEntries * sizeof(u16)));
-    if (!d) Raise(api, __LINE__, file, BBText::kNoEnoughMemory);
+    HostArray<u16> d;
+    d.Take(api, SpecialBBMarkDescriptor::kEntries, __LINE__, file, BBText::kNoEnoughMemory);
     for (u32 k = 0; k < SpecialBBMarkDescriptor::kEntries; ++k) d[k] = scratch[k];
     return d;
 }

@@ -18,6 +18,7 @@
 #include "BadBlockMgr.h"
 #include "FlashProgAPI.h"
 #include "bbm/BBText.h"
+#include "bbm/SchemeMemory.h"
 #include "types.h"
 
 struct SpecialBBMarkDescriptor {
@@ -28,14 +29,6 @@ struct SpecialBBMarkDescriptor {
     static constexpr u16 kLowByteAnd = 3;
     static constexpr u16 kHighByteAnd = 5;
 };
-
-namespace SpecialMarkText {
-inline constexpr char kSettingValid[] = "Special BB Mark Valid";
-inline constexpr char kSettingMasks[] = "Bad Block Mark Masks";
-inline constexpr char kBadDataWidth[] = "device data width specified niether 16 nor 8!?";
-inline constexpr char kOffsetPastDescriptor[] =
-    "Bad Block Marker Offset %u is past the special BB mark descriptor (at most 62).";
-}  // namespace SpecialMarkText
 
 enum SpecialMarkStatus {
     kSpecialMarkOk = 0,
@@ -49,10 +42,19 @@ enum SpecialMarkStatus {
 SpecialMarkStatus StandardSpecialBBMarkFill(u16* entries, u32 wordSize, u32 mainWords, u32 valid, u32 offset,
                                             u32 masks);
 
-// Reads the three settings (absent: 0), takes the 64 entries (128 bytes)
-// from the host and fills them. The caller owns the result and gives it back
-// with BufFree. Raises error 553 with `file` as the source-file name for a
-// bus word size other than 1 or 2 ("device data width specified niether 16
-// nor 8!?"), for a valid mark whose offset is 63 or more, and when the host
-// has no memory ("No Enough Memory!"); nothing is allocated then.
-u16* StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, const char* file);
+// The three settings as a scheme reads them, each optional with default 0,
+// in this order: "Special BB Mark Valid", "Bad Block Marker Offset", "Bad
+// Block Mark Masks".
+struct SpecialMarkSettings {
+    u32 valid = 0;
+    u32 offset = 0;
+    u32 masks = 0;
+};
+
+// Takes the 64 entries (128 bytes) from the host and fills them from the
+// settings. Raises error 553 with `file` as the source-file name for a bus
+// word size other than 1 or 2 ("device data width specified niether 16 nor
+// 8!?"), for a valid mark whose offset is 63 or more, and when the host has
+// no memory ("No Enough Memory!"); nothing is taken then.
+HostArray<u16> StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords,
+                                          const SpecialMarkSettings& settings, const char* file);

@@ -2,9 +2,9 @@
 // where the image keeps the LPCB's data ("LPCB location in image file"), the
 // 2 KB sector form on both bus widths, the small-page spare layout on both
 // bus widths, and read-back of the special blocks.
-#include <memory>
-
 #include "BBSchemeUnit.h"
+#include "bbm/BBText.h"
+#include "bbm/SchemeMemory.h"
 #include "bbm/gbbm/GbbmV2.h"
 #include "ose.h"
 
@@ -30,7 +30,7 @@ protected:
 
 private:
     u32 m_LPCB_Location;  // 0: logical block U + 2; 1: the image's last block
-    std::unique_ptr<u8[]> m_extra;  // a page fetched with ImageBufGet
+    HeapArray<u8> m_extra;  // a page fetched with ImageBufGet
 };
 
 BB_SCHEME_UNIT(BBMgr_GBBM2_UPCB, 28, "Samsung GBBM2_UPCB", "..\\BBMgr_GBBM2_UPCB")
@@ -41,14 +41,16 @@ BBMgr_GBBM2_UPCB::BBMgr_GBBM2_UPCB(const BB_SCHEME_ARGS& a)
 BBMgr_GBBM2_UPCB::~BBMgr_GBBM2_UPCB() { dbgprintf("%s", GbbmText::kDtorGbbm2Upcb); }
 
 void BBMgr_GBBM2_UPCB::Initialize() {
-    m_extra.reset(new u8[m_page_sz_bytes]);
+    m_extra = HeapTake<u8>(m_api_p, m_page_sz_bytes, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
     GbbmV2Scheme::Initialize();
 }
 
 u32 BBMgr_GBBM2_UPCB::NumBlocksReadGet() { return m_UserBlkCount + 3; }
 
 void BBMgr_GBBM2_UPCB::LpcbLocationRead() {
-    const u32 v = Required(GbbmText::kSettingLpcbLocation, __LINE__);
+    u32 v = 0;
+    const SchemeSetting settings[] = {SchemeSetting::Required(GbbmText::kSettingLpcbLocation, &v)};
+    SettingsRead(settings, _BBFileName);
     m_LPCB_Location = 0;
     switch (v) {
     case 0:

@@ -36,12 +36,16 @@ void GbbmV2Scheme::Initialize() {
 
     m_page_bytes = (m_mainarea_sz_words + m_spare_sz_words) * m_dev_word_size;
     const size_t pages = MAX_SOCKET_NUM * kKinds + MAX_SOCKET_NUM + 1;
-    m_buffers.reset(new u8[pages * m_page_bytes]);
+    m_buffers = HeapTake<u8>(m_api_p, pages * m_page_bytes, __LINE__, m_file, BBText::kNoEnoughMemory);
     GbbmFill(m_buffers.get(), (u32)(pages * m_page_bytes), 0xFF);
 
     AreaSettingsRead();
-    Required(GbbmText::kSettingOsStart, __LINE__);
-    Required(GbbmText::kSettingOsSize, __LINE__);
+    u32 osStart = 0, osSize = 0;  // required, not used
+    const SchemeSetting os[] = {
+        SchemeSetting::Required(GbbmText::kSettingOsStart, &osStart),
+        SchemeSetting::Required(GbbmText::kSettingOsSize, &osSize),
+    };
+    SettingsRead(os, m_file);
     UnlockedStartStore();
     LpcbLocationRead();
     AreasCheck();

@@ -4,19 +4,9 @@
 // and "Samsung GBBM2_UPCB"; each of them is a unit of its own.
 #pragma once
 
-#include <memory>
-
+#include "bbm/SchemeMemory.h"
+#include "bbm/gbbm/GbbmText.h"
 #include "bbm/gbbm/GbbmVolume.h"
-
-namespace GbbmText {
-inline constexpr char kSettingLpcbLocation[] = "LPCB location in image file";
-inline constexpr char kLpcbLocation0[] = "m_LPCB_Location=0, Next block after UPCB#2";
-inline constexpr char kLpcbLocation1[] = "m_LPCB_Location=1, Last block of device image";
-inline constexpr char kLpcbLocation2[] = "m_LPCB_Location=2, Last block of device image (DLL handle)";
-inline constexpr char kLpcbLocationBad[] = "Error: m_LPCB_Location = %d is larger than 2";
-inline constexpr char kDtorGbbm2[] = "BBMgr_GBBM2: dtor\n";
-inline constexpr char kDtorGbbm2Upcb[] = "BBMgr_GBBM2_UPCB: dtor\n";
-}  // namespace GbbmText
 
 class GbbmV2Scheme : public GbbmVolume {
 public:
@@ -64,5 +54,5 @@ private:
     void Serve2kPage(u32 s, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info);
 
     // 4 x 5 generated pages, 4 composition pages and the blank page.
-    std::unique_ptr<u8[]> m_buffers;
+    HeapArray<u8> m_buffers;
 };

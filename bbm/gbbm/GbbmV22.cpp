@@ -51,24 +51,35 @@ u32 GbbmV22Scheme::MapSectorsOnChip() const {
 // ------------------------------------------------------------ Initialize
 
 void GbbmV22Scheme::InitializePartInfo() {
-    m_part_count = Required(GbbmText::kSettingPartCount, __LINE__);
-    if (m_part_count > kXsrPartMax) Raise(553, __LINE__, GbbmText::kTooManyPartitions);
-    char name[48];
+    const SchemeSetting count[] = {
+        SchemeSetting::Required(GbbmText::kSettingPartCount, &m_part_count)
+            .Range(0, kXsrPartMax, GbbmText::kTooManyPartitions),
+    };
+    SettingsRead(count, m_file);
+    // The four settings of each partition, partition by partition.
+    char id[48], attribute[48], start[48], length[48];
     for (u32 i = 0; i < m_part_count; ++i) {
-        std::snprintf(name, sizeof name, GbbmText::kSettingPartId, (unsigned)(i + 1));
-        m_part_id[i] = Required(name, __LINE__);
-        std::snprintf(name, sizeof name, GbbmText::kSettingPartAttribute, (unsigned)(i + 1));
-        m_part_attribute[i] = Required(name, __LINE__);
-        std::snprintf(name, sizeof name, GbbmText::kSettingPartStart, (unsigned)(i + 1));
-        m_part_start[i] = Required(name, __LINE__);
-        std::snprintf(name, sizeof name, GbbmText::kSettingPartLength, (unsigned)(i + 1));
-        m_part_length[i] = Required(name, __LINE__);
+        const unsigned n = i + 1;
+        std::snprintf(id, sizeof id, GbbmText::kSettingPartId, n);
+        std::snprintf(attribute, sizeof attribute, GbbmText::kSettingPartAttribute, n);
+        std::snprintf(start, sizeof start, GbbmText::kSettingPartStart, n);
+        std::snprintf(length, sizeof length, GbbmText::kSettingPartLength, n);
+        const SchemeSetting part[] = {
+            SchemeSetting::Required(id, &m_part_id[i]),
+            SchemeSetting::Required(attribute, &m_part_attribute[i]),
+            SchemeSetting::Required(start, &m_part_start[i]),
+            SchemeSetting::Required(length, &m_part_length[i]),
+        };
+        SettingsRead(part, m_file);
     }
 }
 
 void GbbmV22Scheme::EpiaSettingsRead() {
-    m_epia_id = Required(GbbmText::kSettingEpiaId, __LINE__);
-    m_epia_size = Required(GbbmText::kSettingEpiaSize, __LINE__);
+    const SchemeSetting epia[] = {
+        SchemeSetting::Required(GbbmText::kSettingEpiaId, &m_epia_id),
+        SchemeSetting::Required(GbbmText::kSettingEpiaSize, &m_epia_size),
+    };
+    SettingsRead(epia, m_file);
     char* inf1 = nullptr;
     char* inf2 = nullptr;
     if (!m_api_p->SFStringGet(GbbmText::kSettingEpiaInf1, &inf1) || inf1 == nullptr)
@@ -91,7 +102,7 @@ void GbbmV22Scheme::Initialize() {
         Raise(545, __LINE__, GbbmText::kWorkspaceTooSmall);
     m_ws_pages = ws;
     GbbmFill(m_ws_pages, kWorkspacePages * m_page_bytes, 0xFF);
-    m_heap.reset(new u8[(size_t)kHeapPages * m_page_bytes]);
+    m_heap = HeapTake<u8>(m_api_p, (size_t)kHeapPages * m_page_bytes, __LINE__, m_file, BBText::kNoEnoughMemory);
     GbbmFill(m_heap.get(), kHeapPages * m_page_bytes, 0xFF);
 
     AreaSettingsRead();

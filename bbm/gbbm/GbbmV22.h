@@ -6,27 +6,9 @@
 // of them is a unit of its own.
 #pragma once
 
-#include <memory>
-
+#include "bbm/SchemeMemory.h"
+#include "bbm/gbbm/GbbmText.h"
 #include "bbm/gbbm/GbbmVolume.h"
-
-namespace GbbmText {
-inline constexpr char kSettingPartCount[] = "NumOfPartEntry";
-inline constexpr char kSettingPartId[] = "Partition %u ID";
-inline constexpr char kSettingPartAttribute[] = "Partition %u Attribute";
-inline constexpr char kSettingPartStart[] = "Partition %u Start";
-inline constexpr char kSettingPartLength[] = "Partition %u Length";
-inline constexpr char kSettingEpiaId[] = "EPIAID";
-inline constexpr char kSettingEpiaSize[] = "EPIASize";
-inline constexpr char kSettingEpiaInf1[] = "EPIAInf1";
-inline constexpr char kSettingEpiaInf2[] = "EPIAInf2";
-// A partition count the table cannot hold.
-inline constexpr char kTooManyPartitions[] = "NumOfPartEntry exceeds 31 partitions";
-inline constexpr char kCtorKrl[] = "BBMgr_GBBM22_KRLImageFormat::ctor\n";
-inline constexpr char kCtorTolv[] = "BBMgr_GBBM22_TOLV::ctor\n";
-inline constexpr char kDtorKrl[] = "BBMgr_GBBM22_KRLImageFormat: dtor\n";
-inline constexpr char kDtorTolv[] = "BBMgr_GBBM22_TOLV: dtor\n";
-}  // namespace GbbmText
 
 class GbbmV22Scheme : public GbbmVolume {
 public:
@@ -81,5 +63,5 @@ private:
     void Serve2kPage(u32 s, u32 page, DATA_MODE_E& mode, u8** data);
 
     u8* m_ws_pages;                  // 4 x 7 generated pages in the host workspace
-    std::unique_ptr<u8[]> m_heap;    // 4 composition pages and the blank page
+    HeapArray<u8> m_heap;            // 4 composition pages and the blank page
 };

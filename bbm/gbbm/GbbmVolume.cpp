@@ -167,25 +167,29 @@ void GbbmVolume::NewImageDataNotify() {}
 
 // ------------------------------------------------------------ Initialize steps
 
-u32 GbbmVolume::Required(const char* name, u16 line) {
-    u32 v = 0;
-    SFValueGetPrivate(name, &v, line, m_file);
-    return v;
+void GbbmVolume::UnlockedStartRead() {
+    const SchemeSetting settings[] = {SchemeSetting::Required(GbbmText::kSettingUnlockedStart, &m_unlocked_setting)};
+    SettingsRead(settings, m_file);
 }
 
-void GbbmVolume::UnlockedStartRead() { m_unlocked_setting = Required(GbbmText::kSettingUnlockedStart, __LINE__); }
-
 void GbbmVolume::BadBlockLimitSet() {
-    const u32 size = Required(m_setting_RBA_size, __LINE__);
+    u32 size = 0;
+    const SchemeSetting settings[] = {SchemeSetting::Required(m_setting_RBA_size, &size)};
+    SettingsRead(settings, m_file);
     if (size < SpecialCountGet()) Raise(553, __LINE__, GbbmText::kRbaTooSmall);
     m_blk_bad_max = size - SpecialCountGet();
 }
 
 void GbbmVolume::AreaSettingsRead() {
-    m_usRBAStartNo = Required(m_setting_RBA_start, __LINE__);
-    m_usRBABlkAmount = Required(m_setting_RBA_size, __LINE__);
+    const SchemeSetting rba[] = {
+        SchemeSetting::Required(m_setting_RBA_start, &m_usRBAStartNo),
+        SchemeSetting::Required(m_setting_RBA_size, &m_usRBABlkAmount),
+    };
+    SettingsRead(rba, m_file);
     Post(GbbmText::kLogRba, (int)m_usRBAStartNo, (int)m_usRBABlkAmount);
-    m_usUBAStartNo = Required(m_setting_UBA_start, __LINE__);
+    // Read after the RBA line is posted.
+    const SchemeSetting uba[] = {SchemeSetting::Required(m_setting_UBA_start, &m_usUBAStartNo)};
+    SettingsRead(uba, m_file);
     Post(GbbmText::kLogUba, (int)m_usUBAStartNo);
 }
 

@@ -30,42 +30,7 @@
 
 #include "BadBlockMgr.h"
 #include "bbm/gbbm/GbbmPages.h"
-
-// Texts of the GBBM schemes, each written once.
-namespace GbbmText {
-inline constexpr char kSettingUnlockedStart[] = "Unlocked area: Start block";
-inline constexpr char kSettingOsStart[] = "OS: Start block";
-inline constexpr char kSettingOsSize[] = "OS: Number of blocks";
-
-inline constexpr char kLogRba[] = "m_usRBAStartNo=%d, m_usRBABlkAmount=%d";
-inline constexpr char kLogUba[] = "m_usUBAStartNo=%d";
-inline constexpr char kLogUnlocked[] = "m_UnlockedAreaStartBlk=%d";
-
-inline constexpr char kImageExceedsDevice[] = "Image blks exceed device blks";
-inline constexpr char kUbaExceedsDevice[] = "UBA area exceeds device size.";
-inline constexpr char kRbaExceedsDevice[] = "RBA area exceeds device size.";
-inline constexpr char kRbaNotAtEnd[] = "RBA area is not at the end of the device";
-inline constexpr char kUbaInRba[] = "UBA start block is in RBA area.";
-inline constexpr char kUnlockedBelowUba[] = "Start of second partition is below UBA start";
-inline constexpr char kUnlockedInRba[] = "Start of second partition overlaps with RBA area";
-// An image that does not reach beyond the UBA start and the RBA: no user area.
-inline constexpr char kNoUserArea[] = "Image blks too few for UBA and RBA area";
-// An RBA that cannot hold the special blocks.
-inline constexpr char kRbaTooSmall[] = "RBA area too small for the special blocks";
-
-inline constexpr char kRbaArrayTooSmall[] = "Reserved block array too small, need:%d blocks on DUT%d \n";
-inline constexpr char kRbaOverflow[] = "RBA table overflow";
-inline constexpr char kSpecialsDebug[] = " m_first_UPCB_blk[%d] = %d m_first_LPCB_blk[%d] = %d\n";
-inline constexpr char kEffectiveBlockTooLarge[] = "effective block number exceeds device size";
-
-inline constexpr char kMapTooSmall[] = "Map table is too small for %d blocks on DUT%d \n";
-inline constexpr char kUnderDevelopment[] = "Under development.";
-inline constexpr char kPageSizeDebug[] = "m_page_size = %d\n";
-inline constexpr char kNoSpareLayout[] = "Not defined spare area.";
-inline constexpr char kSpecialBlockDebug[] = "special_block = %d\n";
-inline constexpr char kNotSpecialBlock[] = "Not a special block.";
-inline constexpr char kWorkspaceTooSmall[] = "Work Space not large enough, check Database !!!";
-}  // namespace GbbmText
+#include "bbm/gbbm/GbbmText.h"
 
 class GbbmVolume : public BadBlockMgr {
 public:
@@ -151,8 +116,6 @@ protected:
     void SpecialBlocksSelect();
 
     // ---- helpers of the page builders ----
-    // A required numeric setting (553 "Missing parameter: %s" when absent).
-    u32 Required(const char* name, u16 line);
     // Posts the formatted line to the event log.
     void Post(const char* fmt, ...)
 #if defined(__GNUC__)

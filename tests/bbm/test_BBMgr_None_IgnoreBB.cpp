@@ -88,7 +88,7 @@ TEST(BBMgr_None_IgnoreBB, MarkerOffsetOption) {
     auto e = f.Raised([&] { f.Build(273); });
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->code, 553u);
-    EXPECT_EQ(e->file, "..\\BBMgr_None_IgnoreBB");
+    EXPECT_EQ(e->file, bbmtest::UnitFile(273));
     EXPECT_EQ(e->message, BBText::kInvalidBBMarkerOffset);
     EXPECT_EQ(f.Leaks(), "");
 }

@@ -60,7 +60,7 @@ TEST(BBMgr_Skip, TranslationPastTheDeviceIsError40OnAnySocket) {
     auto e = f.Raised([&] { f.Translate(8190); });
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->code, 40u);
-    EXPECT_EQ(e->file, "..\\BBMgr_Skip");
+    EXPECT_EQ(e->file, bbmtest::UnitFile(1));
     EXPECT_FALSE(e->has_message);
 }
 

@@ -21,7 +21,7 @@ namespace {
 using bbmtest::SchemeFixture;
 using Bytes = std::vector<u8>;
 
-const char kFile[] = "..\\BBMgr_Skip_MX31";
+const std::string kFile = bbmtest::UnitFile(134);
 const u32 N = 256, M = 20, P = 16;
 const u32 kPage = 2112;
 const u32 kArea = 0x4200;  // eight pages

@@ -18,7 +18,7 @@ namespace {
 using bbmtest::SchemeFixture;
 using Bytes = std::vector<u8>;
 
-const char kFile[] = "..\\BBMgr_Skip_QRV";
+const std::string kFile = bbmtest::UnitFile(84);
 const u32 N = 1024, M = 20;
 const u32 T = N - M - 4;  // first boot-control logical block
 const u32 kPage = 2112;

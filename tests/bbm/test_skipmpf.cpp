@@ -16,7 +16,7 @@ namespace {
 using bbmtest::SchemeFixture;
 using bbmtest::Settings;
 
-const char kFile[] = "..\\BBMgr_Skip_Partition";
+const std::string kFile = bbmtest::UnitFile(66);
 const u32 P = 64;    // pages per block of the fixture's chip
 const u32 N = 8192;  // blocks
 const u32 kUnmapped = BadBlockMgr::BLOCK_UNMAPPED;

@@ -15,7 +15,7 @@ namespace {
 using bbmtest::SchemeFixture;
 using bbmtest::Settings;
 
-const char kFile[] = "..\\BBMgr_Skip_Partition";
+const std::string kFile = bbmtest::UnitFile(66);
 
 // One partition over blocks 0..9, the least scheme 66 needs.
 Settings OnePartition() {

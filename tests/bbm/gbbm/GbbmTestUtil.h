@@ -10,6 +10,7 @@
 
 #include "BadBlockMgr.h"
 #include "bbm/BBText.h"
+#include "bbm/gbbm/GbbmText.h"
 #include "bbm/gbbm/GbbmV2.h"
 #include "bbm/gbbm/GbbmV22.h"
 #include "bbm/gbbm/GbbmVolume.h"

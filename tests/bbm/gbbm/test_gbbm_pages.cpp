@@ -445,7 +445,7 @@ TEST_F(Pages, PageSizesWithoutALayout) {
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->code, 552u);
         EXPECT_EQ(e->message, c.message);
-        EXPECT_EQ(e->file, c.id == kIdKrl ? "..\\BBMgr_GBBM22_KRLImageFormat" : "..\\BBMgr_GBBM2");
+        EXPECT_EQ(e->file, bbmtest::UnitFile(c.id));
         if (c.debugSize) {
             EXPECT_NE(g.Debug().find(Fmt(GbbmText::kPageSizeDebug, c.debugSize)), std::string::npos);
         }

@@ -345,7 +345,7 @@ TEST_F(Schemes, V2PageSizesWithoutATable) {
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->code, 552u);
         EXPECT_EQ(e->message, c.message);
-        EXPECT_EQ(e->file, "..\\BBMgr_GBBM2");
+        EXPECT_EQ(e->file, bbmtest::UnitFile(kIdGbbm2));
     }
 }
 
@@ -380,7 +380,7 @@ TEST_F(Schemes, UpcbLpcbLocationSetting) {
     auto e = SchemeFixture::Raised([&] { f.Build(kIdGbbm2Upcb, V2Settings()); });
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->message, Missing(GbbmText::kSettingLpcbLocation));
-    EXPECT_EQ(e->file, "..\\BBMgr_GBBM2_UPCB");
+    EXPECT_EQ(e->file, bbmtest::UnitFile(kIdGbbm2Upcb));
 }
 
 // A small device, so that the host can hold the whole image.
@@ -476,7 +476,7 @@ TEST_F(Upcb, LpcbFromTheImagesLastBlock) {
     auto e = SchemeFixture::Raised([&] { f.Page(kU + 2, 0, w); });
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->code, 40u);
-    EXPECT_EQ(e->file, "..\\BBMgr_GBBM2_UPCB");
+    EXPECT_EQ(e->file, bbmtest::UnitFile(kIdGbbm2Upcb));
 }
 
 TEST_F(Upcb, LpcbLocationZeroAndSmallPagesTakeBlockUPlusTwo) {
@@ -599,7 +599,7 @@ TEST_F(Schemes, V22SettingsRefused) {
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->code, c.code);
         EXPECT_EQ(e->message, c.message);
-        EXPECT_EQ(e->file, "..\\BBMgr_GBBM22_TOLV");
+        EXPECT_EQ(e->file, bbmtest::UnitFile(kIdTolv));
     }
 }
 
@@ -615,7 +615,7 @@ TEST_F(Schemes, APowerUpAfterAnUnfinishedInitializeBuildsNothing) {
     ASSERT_TRUE(scan.has_value());
     EXPECT_EQ(scan->code, 32u);
     EXPECT_EQ(scan->message, BBText::kNotInitialized);
-    EXPECT_EQ(scan->file, "..\\BBMgr_GBBM22_KRLImageFormat");
+    EXPECT_EQ(scan->file, bbmtest::UnitFile(kIdKrl));
 }
 
 TEST_F(Schemes, V22WorkspaceOfExactlyTwentyEightPages) {

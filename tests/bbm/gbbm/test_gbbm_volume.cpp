@@ -15,19 +15,6 @@ namespace {
 using namespace gbbmtest;
 using bbmtest::SchemeFixture;
 
-const char* FileOf(u32 id) {
-    switch (id) {
-    case kIdGbbm2:
-        return "..\\BBMgr_GBBM2";
-    case kIdGbbm2Upcb:
-        return "..\\BBMgr_GBBM2_UPCB";
-    case kIdKrl:
-        return "..\\BBMgr_GBBM22_KRLImageFormat";
-    default:
-        return "..\\BBMgr_GBBM22_TOLV";
-    }
-}
-
 bool IsV22(u32 id) { return id == kIdKrl || id == kIdTolv; }
 
 bbmtest::Settings SettingsFor(u32 id, const Areas& a) {
@@ -95,7 +82,7 @@ TEST_P(Volume, AreaChecksInTheirOrder) {
         auto e = SchemeFixture::Raised([&] { g.Build(GetParam(), SettingsFor(GetParam(), a)); });
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->code, 553u);
-        EXPECT_EQ(e->file, FileOf(GetParam()));
+        EXPECT_EQ(e->file, bbmtest::UnitFile(GetParam()));
         EXPECT_EQ(e->message, c.message);
         EXPECT_EQ(g.host().Commits(), 0u);  // nothing selected
     }
@@ -131,7 +118,7 @@ TEST_P(Volume, AreaSettingsAreRequired) {
         auto e = SchemeFixture::Raised([&] { g.Build(GetParam(), s); });
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->code, 553u);
-        EXPECT_EQ(e->file, FileOf(GetParam()));
+        EXPECT_EQ(e->file, bbmtest::UnitFile(GetParam()));
         EXPECT_EQ(e->message, Missing(name));
     }
 }
@@ -179,7 +166,7 @@ TEST_P(Volume, NoBadBlocks) {
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->code, 40u);
     EXPECT_FALSE(e->has_message);
-    EXPECT_EQ(e->file, FileOf(GetParam()));
+    EXPECT_EQ(e->file, bbmtest::UnitFile(GetParam()));
 }
 
 TEST_P(Volume, BadBlockAtTheRbaStartMovesTheHeadSpecials) {
