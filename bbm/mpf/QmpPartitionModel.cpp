@@ -14,8 +14,6 @@ QmpPartitionModel::QmpPartitionModel(FlashProgAPI* api, const char* file, u32 de
     m_part_count = kMaxPartitions;
 }
 
-QmpPartitionModel::~QmpPartitionModel() { MapsFree(); }
-
 // ------------------------------------------------------------ settings
 
 namespace {

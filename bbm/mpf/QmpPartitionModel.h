@@ -44,8 +44,6 @@ public:
     // scheme's line for a partition out of good blocks (partition index from
     // 0, socket number).
     QmpPartitionModel(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt);
-    // Gives the maps back to the host.
-    ~QmpPartitionModel() override;
 
     // Reads Start, End and Length of partitions 1..16 in that order (all
     // required, through mgr's SFValueGetPrivate). An End above the device's
