@@ -330,4 +330,46 @@ TEST(SchemeList, EveryUnitUnderBbmIsListed) {
     EXPECT_EQ(units.size(), listed.size());
 }
 
+// ------------------------------------------------------------ the layout
+
+// The folder of a product source among the subsystem folders in building
+// order (bbm/ lowest); -1 for include/ and engine/, which include no bbm/.
+int FolderRank(const std::string& rel) {
+    static const char* const kOrder[] = {"bbm/xsr/", "bbm/gbbm/", "bbm/ftl/", "bbm/controller/",
+                                         "bbm/remap/", "bbm/mpf/",  "bbm/"};
+    for (size_t i = 0; i < 7; ++i)
+        if (rel.rfind(kOrder[i], 0) == 0) return (int)(6 - i);
+    return -1;
+}
+
+TEST(Layout, AFolderIncludesOnlyItsOwnAndLowerFolders) {
+    const char* src = std::getenv("NAND_SOURCE_DIR");
+    const std::filesystem::path root = src ? src : ".";
+    ASSERT_TRUE(std::filesystem::exists(root / "bbm")) << "run from the source tree";
+    const std::regex inc(R"re(#include\s+"((bbm|engine)/[^"]+)")re");
+    size_t files = 0;
+    for (const char* top : {"include", "engine", "bbm"}) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root / top)) {
+            if (!e.is_regular_file()) continue;
+            const std::string rel = std::filesystem::relative(e.path(), root).generic_string();
+            ++files;
+            std::ifstream in(e.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string s = text.str();
+            const int rank = FolderRank(rel);
+            for (std::sregex_iterator m(s.begin(), s.end(), inc), end; m != end; ++m) {
+                const std::string target = (*m)[1];
+                if (rank < 0) {
+                    EXPECT_NE(target.rfind("bbm/", 0), 0u) << rel << " includes the scheme folder's " << target;
+                    continue;
+                }
+                EXPECT_NE(target.rfind("engine/", 0), 0u) << rel << " includes the engine's " << target;
+                EXPECT_LE(FolderRank(target), rank) << rel << " includes " << target << " of a later folder";
+            }
+        }
+    }
+    EXPECT_GT(files, 0u);
+}
+
 }  // namespace
