@@ -9,31 +9,23 @@ namespace {
 
 const u8 B = GBBM_SRC_BLANK;
 const u8 IMG = GBBM_SRC_IMAGE;
-const u8 H = kGbbmHeadOnly;
-
-// A 2 KB page of nothing but 0xFF.
-#define GBBM_2K_BLANK {{B, B, B, B}, {0, 0, 0, 0}, {B, B, B, B}, {0, 0, 0, 0}}
-
-// Page 1 of a UPCB or LPCB in the 2 KB form: the map's first sector twice,
-// then twice its head on a blank sector; every slot the map's spare.
-#define GBBM_2K_MAP(k) {{k, k, k, k}, {0, 0, H, H}, {k, k, k, k}, {0, 0, 0, 0}}
 
 // "Samsung GBBM2": the LPCB's pages 2 and 3 and its 2 KB page 0's second half
 // come from the image.
 const GbbmRowPlan kRowsPlain[3] = {
-    {{0, 0, B, 3}, {0, 0, B, 3}, {{{0, 0, B, B}, {0, 0, 0, 0}, {0, 0, B, B}, {0, 0, 0, 0}}, GBBM_2K_MAP(3)}},
-    {{B, B, B, B}, {B, B, B, B}, {GBBM_2K_BLANK, GBBM_2K_BLANK}},
+    {{0, 0, B, 3}, {0, 0, B, 3}, {Gbbm2kPairPlan(0, B), Gbbm2kMapPlan(3)}},
+    {{B, B, B, B}, {B, B, B, B}, {Gbbm2kBlankPlan(), Gbbm2kBlankPlan()}},
     {{2, 2, IMG, 4},
      {2, 2, IMG, 4},
-     {{{2, 2, IMG, IMG}, {0, 0, 2, 3}, {2, 2, IMG, IMG}, {0, 0, 2, 3}}, GBBM_2K_MAP(4)}},
+     {{{2, 2, IMG, IMG}, {0, 0, 2, 3}, {2, 2, IMG, IMG}, {0, 0, 2, 3}}, Gbbm2kMapPlan(4)}},
 };
 
 // "Samsung GBBM2_UPCB": both UPCBs carry the header and their own image
 // block's second half on a 2 KB page 0, and the unlocked map on page 1.
 #define GBBM_2K_UPCB_HEAD {{0, 0, IMG, IMG}, {0, 0, 2, 3}, {0, 0, IMG, IMG}, {0, 0, 2, 3}}
 const GbbmRowPlan kRowsUpcb[3] = {
-    {{0, 0, B, 3}, {0, 0, B, 3}, {GBBM_2K_UPCB_HEAD, GBBM_2K_MAP(3)}},
-    {{B, B, B, B}, {B, B, B, B}, {GBBM_2K_UPCB_HEAD, GBBM_2K_MAP(3)}},
+    {{0, 0, B, 3}, {0, 0, B, 3}, {GBBM_2K_UPCB_HEAD, Gbbm2kMapPlan(3)}},
+    {{B, B, B, B}, {B, B, B, B}, {GBBM_2K_UPCB_HEAD, Gbbm2kMapPlan(3)}},
     kRowsPlain[2],
 };
 

@@ -35,6 +35,22 @@ struct Gbbm2kPagePlan {
     u8 slot_piece[4];
 };
 
+// A 2 KB page of nothing but 0xFF.
+constexpr Gbbm2kPagePlan Gbbm2kBlankPlan() {
+    return {{GBBM_SRC_BLANK, GBBM_SRC_BLANK, GBBM_SRC_BLANK, GBBM_SRC_BLANK},
+            {0, 0, 0, 0},
+            {GBBM_SRC_BLANK, GBBM_SRC_BLANK, GBBM_SRC_BLANK, GBBM_SRC_BLANK},
+            {0, 0, 0, 0}};
+}
+// Page 1 of a UPCB or LPCB in the 2 KB form: the map's (kind k) first sector
+// twice, then twice its head on a blank sector; every slot the map's spare.
+constexpr Gbbm2kPagePlan Gbbm2kMapPlan(u8 k) {
+    return {{k, k, k, k}, {0, 0, kGbbmHeadOnly, kGbbmHeadOnly}, {k, k, k, k}, {0, 0, 0, 0}};
+}
+// Sectors 0, 1 the first piece of kind a, sectors 2, 3 the first piece of b
+// (b may be a source other than a kind); the slots likewise.
+constexpr Gbbm2kPagePlan Gbbm2kPairPlan(u8 a, u8 b) { return {{a, a, b, b}, {0, 0, 0, 0}, {a, a, b, b}, {0, 0, 0, 0}}; }
+
 // What one special block carries.
 struct GbbmRowPlan {
     u8 small8[4];           // 512-word pages, 8-bit bus: page 0, page 1, pages 2-3, pages 4..
