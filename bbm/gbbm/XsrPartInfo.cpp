@@ -13,14 +13,16 @@ XsrPartInfo::XsrPartInfo() : m_read(0), m_partition_num(0) {
 void XsrPartInfo::Read(FlashProgAPI* api, bool debugEach, CountRule rule) {
     for (u32 i = 0; i < kXsrPartMax; ++i) m_id[i] = m_attribute[i] = m_start[i] = m_length[i] = 0;
     m_read = kXsrPartMax;
-    char name[48];
-    const char* const formats[4] = {GbbmText::kSettingPartId, GbbmText::kSettingPartAttribute,
-                                    GbbmText::kSettingPartStart, GbbmText::kSettingPartLength};
+    char names[4][48];
     for (u32 i = 0; i < kXsrPartMax && m_read == kXsrPartMax; ++i) {
+        const unsigned n = i + 1;
+        std::snprintf(names[0], sizeof names[0], GbbmText::kSettingPartId, n);
+        std::snprintf(names[1], sizeof names[1], GbbmText::kSettingPartAttribute, n);
+        std::snprintf(names[2], sizeof names[2], GbbmText::kSettingPartStart, n);
+        std::snprintf(names[3], sizeof names[3], GbbmText::kSettingPartLength, n);
         u32* const values[4] = {&m_id[i], &m_attribute[i], &m_start[i], &m_length[i]};
         for (u32 f = 0; f < 4; ++f) {
-            std::snprintf(name, sizeof name, formats[f], (unsigned)(i + 1));
-            if (!api->SFValueGet(name, values[f])) {
+            if (!api->SFValueGet(names[f], values[f])) {
                 m_read = i;  // this partition and the rest are not in the list
                 break;
             }
