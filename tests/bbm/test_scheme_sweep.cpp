@@ -106,6 +106,19 @@ Settings GbbmV22() {
     return s;
 }
 
+// Partitions 1 and 2 (then "Partition 3 ID" is absent), in blocks.
+Settings XsrParts() {
+    Settings s = GbbmAreas();
+    for (unsigned i = 0; i < 2; ++i) {
+        s.push_back({Numbered("Partition %u ID", i + 1), i + 1});
+        s.push_back({Numbered("Partition %u Attribute", i + 1), 0});
+        s.push_back({Numbered("Partition %u Start", i + 1), 100 * i});
+        s.push_back({Numbered("Partition %u Length", i + 1), 100});
+    }
+    s.push_back({"Partition Table Format start size", 0});
+    return s;
+}
+
 void GbbmTexts(SchemeFixture& f) {
     f.host().SetSetting("EPIAInf1", std::string("first EPIA text"));
     f.host().SetSetting("EPIAInf2", std::string("second EPIA text"));
@@ -147,6 +160,7 @@ const std::map<u32, LeastSettings>& Table() {
               {}}},
         {33, {GbbmV2(), {}}},
         {66, {Smp(), {}}},
+        {77, {XsrParts(), {}}},
         {84, {}},
         {95, {GbbmV22(), GbbmTexts}},
         {105, {Qmp(), {}}},
@@ -158,6 +172,7 @@ const std::map<u32, LeastSettings>& Table() {
         {134, {{}, Mx31Chip}},
         {184, {Qmp(), {}}},
         {193, {}},
+        {262, {XsrParts(), {}}},
         {267, {QmpNineGiven(), {}}},
         {273, {}},
     };
