@@ -173,6 +173,8 @@ const std::map<u32, LeastSettings>& Table() {
         {184, {Qmp(), {}}},
         {193, {}},
         {262, {XsrParts(), {}}},
+        {218, {}},
+        {222, {{{"Ost: Manufactory ID", 0xEC}, {"Ost: Device ID", 0xD3}, {"Ost: Number of Reserved blocks", 40}}, {}}},
         {267, {QmpNineGiven(), {}}},
         {273, {}},
     };
