@@ -117,6 +117,26 @@ Settings XsrParts() {
     }
     s.push_back({"Partition Table Format start size", 0});
     return s;
+// SMP with a boot partition over blocks 0..3 and a partition over blocks
+// 4..59 with 12 image blocks.
+Settings SmpBoot() {
+    return {{"SMP Partition Number", 2},        {"SMP Partition 1 Start", 0},
+            {"SMP Partition 1 End", 4 * 64 - 1}, {"SMP Partition 1 Length", 4 * 64},
+            {"SMP Partition 2 Start", 4 * 64},   {"SMP Partition 2 End", 60 * 64 - 1},
+            {"SMP Partition 2 Length", 12 * 64}};
+}
+
+// An image of one block for the schemes that copy image block 0.
+void OneBlockImage(SchemeFixture& f) { f.host().Image().assign((size_t)64 * (2048 + 64), 0x5A); }
+
+// MTK partitions in bytes: 3 blocks at block 0 and 17 at block 10, the
+// 20 blocks of a 20-block image.
+Settings MtkMtd() {
+    const u32 blk = 64 * 2048;
+    return {{"Partition 0 Physical Start", 0},
+            {"Partition 0 Data Size", 3 * blk},
+            {"Partition 1 Physical Start", 10 * blk},
+            {"Partition 1 Data Size", 17 * blk}};
 }
 
 void GbbmTexts(SchemeFixture& f) {
@@ -162,19 +182,30 @@ const std::map<u32, LeastSettings>& Table() {
         {66, {Smp(), {}}},
         {77, {XsrParts(), {}}},
         {84, {}},
+        {93,
+         {{{"VMP: BootCode Parition MaxBB", 2},
+           {"VMP: Tokens Parition MaxBB", 3},
+           {"VMP: Tokens Parition Physical Block starts", 10},
+           {"VMP: OS Image Parition Physical Block starts", 30}},
+          {}}},
         {95, {GbbmV22(), GbbmTexts}},
         {105, {Qmp(), {}}},
         {108, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {112, {GbbmV22(), GbbmTexts}},
         {114, {Qmp(), {}}},
         {116, {Qmp(), {}}},
+        {120, {SmpBoot(), OneBlockImage}},
         {129, {Qmp(), {}}},
         {134, {{}, Mx31Chip}},
+        {149, {Smp(), {}}},
         {184, {Qmp(), {}}},
         {193, {}},
         {262, {XsrParts(), {}}},
         {218, {}},
         {222, {{{"Ost: Manufactory ID", 0xEC}, {"Ost: Device ID", 0xD3}, {"Ost: Number of Reserved blocks", 40}}, {}}},
+        {203, {{{"Torvelm FileSystem Partition Length", 100}}, {}}},
+        {213, {MtkMtd(), [](SchemeFixture& f) { f.params.img_blocks = 20; }}},
+        {215, {Smp(), {}}},
         {267, {QmpNineGiven(), {}}},
         {273, {}},
     };
