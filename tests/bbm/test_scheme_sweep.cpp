@@ -117,6 +117,8 @@ Settings XsrParts() {
     }
     s.push_back({"Partition Table Format start size", 0});
     return s;
+}
+
 // SMP with a boot partition over blocks 0..3 and a partition over blocks
 // 4..59 with 12 image blocks.
 Settings SmpBoot() {
