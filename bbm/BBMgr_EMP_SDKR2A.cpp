@@ -3,6 +3,7 @@
 // socket. The power-on scan judges a block bad by spare words 0, 1 and 5 (low
 // byte of each, all three must carry the mark).
 #include <cstdio>
+#include <utility>
 
 #include "BBSchemeUnit.h"
 #include "bbm/BBMgr_Skip.h"
@@ -33,7 +34,10 @@ BBMgr_EMP_SDKR2A::~BBMgr_EMP_SDKR2A() { dbgprintf("%s", EmpText::kDtor); }
 void BBMgr_EMP_SDKR2A::Initialize() {
     BadBlockMgr::Initialize();
     if (m_special_mark) return;
-    u16* d = m_special_mark.Take(m_api_p, kDescriptorEntries, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
+    // Held by the scheme only once it is filled: a refused bus leaves no
+    // descriptor behind.
+    HostArray<u16> mark;
+    u16* d = mark.Take(m_api_p, kDescriptorEntries, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
     if (m_dev_width_bits != 8 && m_dev_width_bits != 16)
         MgrErrorRaise(553, __LINE__, _BBFileName, EmpText::kBadDataWidth);
     const u16 codes[kDescriptorEntries] = {SpecialBBMarkDescriptor::kLowByteAnd,
@@ -46,6 +50,7 @@ void BBMgr_EMP_SDKR2A::Initialize() {
                                            0,
                                            0};
     for (u32 k = 0; k < kDescriptorEntries; ++k) d[k] = codes[k];
+    m_special_mark = std::move(mark);
 }
 
 bool BBMgr_EMP_SDKR2A::BadBlocksReadNotify() {

@@ -49,28 +49,57 @@ TEST(ReadBack, WindowFromItsSettings) {
     const std::vector<Case> cases = {
         {"no settings", {}, N, false, 0, N, N},
         {"image smaller than the chip", {}, 40, false, 0, 40, 40},
-        {"moved 100 + 50", {{T::kSettingMove, 1}, {T::kSettingFrom, 100}, {T::kSettingTotal, 50}}, N, true, 100, 50,
+        {"moved 100 + 50",
+         {{T::kSettingMove, 1}, {T::kSettingFrom, 100}, {T::kSettingTotal, 50}},
+         N,
+         true,
+         100,
+         50,
          50},
         {"not moved 10, total 0", {{T::kSettingFrom, 10}, {T::kSettingTotal, 0}}, N, false, 10, N - 10, N},
         {"not moved 10 + 20", {{T::kSettingFrom, 10}, {T::kSettingTotal, 20}}, N, false, 10, 20, N},
-        {"not moved 10, total past the default", {{T::kSettingFrom, 10}, {T::kSettingTotal, N}}, N, false, 10, N - 10,
+        {"not moved 10, total past the default",
+         {{T::kSettingFrom, 10}, {T::kSettingTotal, N}},
+         N,
+         false,
+         10,
+         N - 10,
          N},
         // Without a length the window still ends at the chip's end.
         {"not moved 10, no total", {{T::kSettingFrom, 10}}, N, false, 10, N - 10, N},
         {"moved 100, no total", {{T::kSettingMove, 1}, {T::kSettingFrom, 100}}, N, true, 100, N - 100, N - 100},
         {"moved 100, no total, small image", {{T::kSettingMove, 1}, {T::kSettingFrom, 100}}, 30, true, 100, 30, 30},
-        {"moved, total past the chip", {{T::kSettingMove, 1}, {T::kSettingFrom, 8000}, {T::kSettingTotal, 500}}, N,
-         true, 8000, 192, 192},
-        {"moved, total past the image", {{T::kSettingMove, 1}, {T::kSettingFrom, 100}, {T::kSettingTotal, 50}}, 30,
-         true, 100, 30, 30},
-        {"moved, start past the chip", {{T::kSettingMove, 1}, {T::kSettingFrom, N}, {T::kSettingTotal, 50}}, N, true, 0,
-         50, 50},
+        {"moved, total past the chip",
+         {{T::kSettingMove, 1}, {T::kSettingFrom, 8000}, {T::kSettingTotal, 500}},
+         N,
+         true,
+         8000,
+         192,
+         192},
+        {"moved, total past the image",
+         {{T::kSettingMove, 1}, {T::kSettingFrom, 100}, {T::kSettingTotal, 50}},
+         30,
+         true,
+         100,
+         30,
+         30},
+        {"moved, start past the chip",
+         {{T::kSettingMove, 1}, {T::kSettingFrom, N}, {T::kSettingTotal, 50}},
+         N,
+         true,
+         0,
+         50,
+         50},
         {"not moved, start past the image", {{T::kSettingFrom, 40}, {T::kSettingTotal, 5}}, 40, false, 0, 5, 40},
         // from + total computed without 32-bit wrap.
-        {"moved, total that wraps", {{T::kSettingMove, 1}, {T::kSettingFrom, 0x200}, {T::kSettingTotal, kBig}},
-         0xFFFFFFFFu, true, 0x200, N - 0x200, N - 0x200},
-        {"not moved, total that wraps", {{T::kSettingFrom, 1}, {T::kSettingTotal, 0xFFFFFFFFu}}, N, false, 1, N - 1,
-         N},
+        {"moved, total that wraps",
+         {{T::kSettingMove, 1}, {T::kSettingFrom, 0x200}, {T::kSettingTotal, kBig}},
+         0xFFFFFFFFu,
+         true,
+         0x200,
+         N - 0x200,
+         N - 0x200},
+        {"not moved, total that wraps", {{T::kSettingFrom, 1}, {T::kSettingTotal, 0xFFFFFFFFu}}, N, false, 1, N - 1, N},
         {"move 0 given", {{T::kSettingMove, 0}, {T::kSettingFrom, 3}, {T::kSettingTotal, 4}}, N, false, 3, 4, N},
     };
     for (const Case& c : cases) {
@@ -259,7 +288,9 @@ TEST(ReadBack, SpecialMarkRefusals) {
     };
     const std::vector<Case> cases = {
         {"no location", {{T::kSettingMarkStyle, 3}}, -1, T::kLocationMissed},
-        {"location at the spare's end", {{T::kSettingMarkStyle, 3}, {T::kSettingMarkLocation, 64}}, -1,
+        {"location at the spare's end",
+         {{T::kSettingMarkStyle, 3}, {T::kSettingMarkLocation, 64}},
+         -1,
          T::kLocationBad},
         {"no host memory", {{T::kSettingMarkStyle, 3}, {T::kSettingMarkLocation, 2}}, 0, BBText::kNoEnoughMemory},
     };
@@ -303,7 +334,8 @@ TEST(ReadBackChips, ReadLeavesTheBadChipBlockOut) {
     const chipjob::PageByte master = chipjob::Pattern(140);
     job.Image(5, chipjob::Pattern(0));
     for (u32 b = 0; b < 6; ++b)
-        for (u32 pg = 0; pg < job.Pages(); ++pg) ASSERT_TRUE(job.chip(0).LoadPageRaw(b, pg, job.ImagePage(master, b, pg).data()));
+        for (u32 pg = 0; pg < job.Pages(); ++pg)
+            ASSERT_TRUE(job.chip(0).LoadPageRaw(b, pg, job.ImagePage(master, b, pg).data()));
     job.FactoryBad({{0, {3}}});
     ASSERT_TRUE(job.Load());
     ASSERT_EQ(job.Start(), "");

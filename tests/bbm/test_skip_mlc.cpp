@@ -40,7 +40,7 @@ TEST(SkipMlcFixed, Block0PagesGetNoDataInEveryOperation) {
     struct Case {
         u32 block, page;
     };
-    const std::vector<Case> cases = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4},  {0, 5},  {0, 6}, {0, 9},
+    const std::vector<Case> cases = {{0, 0},  {0, 1},  {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6},  {0, 9},
                                      {0, 10}, {0, 63}, {1, 2}, {1, 4}, {1, 9}, {7, 5}, {0, 125}};
     for (const FixedScheme& s : kFixed) {
         SCOPED_TRACE(s.id);
@@ -115,12 +115,9 @@ TEST(SkipMlc3, AllFFPagesLeftOutOnlyWhileProgramming) {
         bool left_out;
     };
     const std::vector<Case> cases = {
-        {"blank, program", -1, kOpProgram, true},
-        {"blank, verify after program", -1, kOpVerifyAfter, false},
-        {"blank, verify", -1, kOpVerify, false},
-        {"first main byte", 0, kOpProgram, false},
-        {"last main byte", 2047, kOpProgram, false},
-        {"first spare byte", 2048, kOpProgram, false},
+        {"blank, program", -1, kOpProgram, true},     {"blank, verify after program", -1, kOpVerifyAfter, false},
+        {"blank, verify", -1, kOpVerify, false},      {"first main byte", 0, kOpProgram, false},
+        {"last main byte", 2047, kOpProgram, false},  {"first spare byte", 2048, kOpProgram, false},
         {"last spare byte", 2111, kOpProgram, false},
     };
     for (const Case& c : cases) {
