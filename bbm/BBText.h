@@ -214,3 +214,73 @@ inline constexpr char kMx31ImageOffset[] =
 inline constexpr char kMx31ImageShort[] = "Skip_MX31: image gave %u of %u bytes of the boot-control header pages.";
 inline constexpr char kMx31EntryBlock[] = "Skip_MX31: boot-control header entry %u names block %u beyond the device.";
 }  // namespace BootControlText
+
+// The page filter of the MLC skips (bbm/MlcPageFilter.h): 98 "Skip Bad
+// Blocks for MLC", 138, 176, 186 and 139 "Skip bad blocks MLC2" .. "MLC5".
+namespace MlcText {
+inline constexpr char kPageSkip[] = "Page Skip on Blk = %d, Page = %d\n";
+inline constexpr char kDtorMlc[] = "BBMgr_Skip_MLC: dtor\n";
+inline constexpr char kDtorMlc2[] = "BBMgr_Skip_MLC2: dtor\n";
+inline constexpr char kDtorMlc3[] = "BBMgr_Skip_MLC3: dtor\n";
+inline constexpr char kDtorMlc4[] = "BBMgr_Skip_MLC4: dtor\n";
+inline constexpr char kDtorMlc5[] = "BBMgr_Skip_MLC5: dtor\n";
+}  // namespace MlcText
+
+// 140 "BBM_ReadBack": reading a window of a master chip into the image.
+namespace ReadBackText {
+inline constexpr char kSettingReadBad[] = "BBM RB: Read Bad Blocks";
+inline constexpr char kSettingMove[] = "BBM RB: Move Read Blocks";
+inline constexpr char kSettingFrom[] = "BBM RB: Read Chip Blocks From";
+inline constexpr char kSettingTotal[] = "BBM RB: Total Read Blocks";
+inline constexpr char kSettingMarkStyle[] = "BBM RB: BB Mark Style";
+inline constexpr char kSettingMarkLocation[] = "BBM RB: BB Mark Location";
+
+inline constexpr char kLocationMissed[] = "'BBM RB: BB Mark Location' missed";
+inline constexpr char kLocationBad[] = "'BBM RB: BB Mark Location' has bad value";
+
+inline constexpr char kInitialize[] = "BBMgr_ReadBack::Initialize()\n";
+inline constexpr char kBangsOpen[] = "\n!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n";
+inline constexpr char kOnlyLoadMaster[] = "This BBM can only be used for 'Load Master' or 'Read Job'\n";
+inline constexpr char kIfDead[] = "If you machine get dead while read or verify, Please ask Quorvane Algo Engineer\n";
+inline constexpr char kWether[] =
+    "wether the algo had handled the NULL return of data_p of PageDataGet() and PageDataGetRead() properly\n";
+inline constexpr char kPartialDownload[] = "\nAnd, it's prefered to close the 'partial download' feature\n";
+inline constexpr char kBangsClose[] = "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!\n\n";
+inline constexpr char kMarkLocated[] = "BB mark located at #%dth of spare area, style is 0x%X\n";
+inline constexpr char kAccording[] = "\nAccording the default settings and/or the special feature settings, \n";
+inline constexpr char kWorkAsBelow[] = "This BBM will work as below information: \n";
+inline constexpr char kReadBadEnabled[] =
+    "As enabled to read the bad block, Please pay attention to the below settings:\n";
+inline constexpr char kReadBadFirst[] =
+    "___1st, If it's a OneNand device, please disable the 'Spare Area' and 'Hardware ECC';\n";
+inline constexpr char kReadBadSecond[] = "___2nd, Verify may have errors because of the error-bits;\n\n";
+inline constexpr char kOnlyBlocks[] =
+    "Only blocks #%dth ~ #%dth of the chip will be read and other location of the image file is meaningless\n";
+inline constexpr char kMovedTo[] =
+    "#%dth ~ #%dth blocks of the chip will located from 0th ~ #%dth blocks of the image file.\n";
+inline constexpr char kSamePlace[] =
+    "#%dth ~ #%dth blocks of the chip will located at the same location of the image file.\n";
+inline constexpr char kMayAdjust[] =
+    "\nPlease Note that this BBM may automatically adjust some parameters if you settings had been over range!\n";
+
+inline constexpr char kTranslateBad[] = "BlockNumTranslate Bad block at dut #%d, block #%d\n";
+inline constexpr char kOverRangeA[] = "PageDataGetRead Block #%d over range A\n";
+inline constexpr char kOverRangeB[] = "PageDataGetRead Block #%d over range B\n";
+inline constexpr char kReadBad[] = "PageDataGetRead Bad block at dut #%d, block #%d\n";
+inline constexpr char kDtor[] = "BBMgr_ReadBack: dtor\n";
+}  // namespace ReadBackText
+
+// 146 "EMP File System for SDKR2A".
+namespace EmpText {
+inline constexpr char kBadDataWidth[] = "device\tdata width specified niether 16\tnor\t8!?";
+inline constexpr char kMbbsBad[] = "\tMBBS block of DUT%d\tis bad\n";
+inline constexpr char kIfbsBad[] = "\tIFBS block of DUT%d\tis bad\n";
+inline constexpr char kDtor[] = "BBMgr_EMP_SDKR2A:\tdtor\n";
+}  // namespace EmpText
+
+// 209 "Block 0 Only".
+namespace Block0OnlyText {
+inline constexpr char kConstruct[] = "BBMgr_Block0OnlyType: construct\n";
+inline constexpr char kBuiltAt[] = "*******StdNand was built at %s*******************\n";
+inline constexpr char kDtor[] = "BBMgr_Block0OnlyType: dtor\n";
+}  // namespace Block0OnlyText
