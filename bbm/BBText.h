@@ -284,3 +284,38 @@ inline constexpr char kConstruct[] = "BBMgr_Block0OnlyType: construct\n";
 inline constexpr char kBuiltAt[] = "*******StdNand was built at %s*******************\n";
 inline constexpr char kDtor[] = "BBMgr_Block0OnlyType: dtor\n";
 }  // namespace Block0OnlyText
+// The fixed-rule skip schemes (special marks, required-good areas, private
+// area, 1000-block zones, block 0 on its own).
+namespace FixedSkipText {
+inline constexpr char kLargePageOnly[] = "Only Large page devices supportted by this BBM now";
+inline constexpr char kMissedRgbStart[] = "Missed Special Feature 'Required good block area: Start block'";
+inline constexpr char kMissedRgbNum[] = "Missed Special Feature 'Required good block area: Number of blocks'";
+inline constexpr char kRgbArea[] = "RequiredGood Block start=#%d, Number of Required good block=#%d\n";
+inline constexpr char kRgbBadInArea[] =
+    "BBMgr_Skip_RGB::ReportBadBlock() ERROR:  badblk#%d found within the block#%d~#%d is not allowed\n";
+inline constexpr char kBorvalinBadInArea[] =
+    "BBMgr_Skip_Borvalin::ReportBadBlock() ERROR:  badblk#%d found within the block#%d~#%d is not allowed\n";
+inline constexpr char kPraInitialize[] = "BBMgr_Skip_PRA::Initialize ()\n";
+inline constexpr char kSettingPra[] = "Blocks of Private Area";
+inline constexpr char kMissedPra[] = "Missed Special Feature 'Blocks of Private Area'";
+inline constexpr char kPraOverRange[] = "the value of 'Blocks of Private Area' is over range!";
+inline constexpr char kPraBlocks[] = "Blocks of Private Area=#%d\n";
+inline constexpr char kZonesTooFew[] = "Device does not contain the correct number of blocks for this method";
+inline constexpr char kZoneTooManyBad[] = "Too many bad blocks in DUT%d (Zone %d: %d blks)";
+inline constexpr char kMarkOffsetPastEnd[] =
+    "Bad Block Marker Offset %u is past the special BB mark descriptor (at most 30).";
+inline constexpr char kMarkMasksInvalid[] =
+    "Bad Block Mark Masks %u on a 16-bit bus is none of 0, 1, 2: no spare word would be compared.";
+inline constexpr char kDtorBBMark[] = "BBMgr_Skip_BBMark: dtor\n";
+inline constexpr char kDtor1000[] = "BBMgr_1000_Logical_Block_Skip: dtor\n";
+inline constexpr char kDtor1000v2[] = "BBMgr_2_1000_LogBlock_Skip: dtor\n";
+inline constexpr char kDtorBorvalin[] = "BBMgr_Skip_Borvalin: dtor\n";
+inline constexpr char kDtorRgb[] = "BBMgr_Skip_RGB: dtor\n";
+inline constexpr char kDtorPra[] = "BBMgr_Skip_PRA: dtor\n";
+inline constexpr char kDtorMerrow[] = "BBMgr_Merrow_Nav_Skip: dtor\n";
+inline constexpr char kDtorCastimer[] = "BBMgr_Castimer_Nav_Skip: dtor\n";
+inline constexpr char kDtorMonahansEcc[] = "BBMgr_Skip_Monahans_ECC: dtor\n";
+inline constexpr char kDtorBch24[] = "BBMgr_Skip_BCH24EC: dtor\n";
+inline constexpr char kDtorCheckImageEcc[] = "BBMgr_Skip_with_Check_image_ECC: dtor\n";
+inline constexpr char kDtorOmap4[] = "BBMgr_SKIP_OMAP4KQ2600: dtor\n";
+}  // namespace FixedSkipText

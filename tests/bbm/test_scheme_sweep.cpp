@@ -173,6 +173,23 @@ const std::map<u32, LeastSettings>& Table() {
         {0, {{}, {}, true}},
         {1, {}},
         {6, {}},
+        {21, {}},
+        {23, {}},
+        {54, {}},
+        {60, {{{"Bad Block Marker Offset", 7}}, {}}},
+        // Blocks 0..9 must be good: the sockets with bad blocks there fail
+        // at the scan and those blocks are not listed.
+        {88, {{}, {}, true}},
+        {94, {{{"Required good block area: Start block", 300}, {"Required good block area: Number of blocks", 4}},
+              {}}},
+        {107, {{{"Blocks of Private Area", 100}}, {}}},
+        {150, {}},
+        {181, {}},
+        {192, {}},
+        {228, {}},
+        {251, {}},
+        {254, {}},
+        {278, {}},
         {26, {Qmp(), {}}},
         {28, {[] {
                   Settings s = GbbmV2();
