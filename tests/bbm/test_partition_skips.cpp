@@ -259,8 +259,9 @@ TEST(Torvelm, FileSystemRowToleratesTheRoomAfterItsData) {
         ASSERT_FALSE(f.Scan({{2, bad}}));
         EXPECT_EQ(Logged(f, Fmt(TorvelmText::kNotEnoughBlocks, 1, 2)), c.fails) << c.length << " " << c.bad;
         // The data of a socket that passes lies on the device.
-        if (!c.fails)
+        if (!c.fails) {
             for (u32 l = 0; l < 4 + c.length; ++l) ASSERT_LT(f.Translate(l)[2], 1024u) << l;
+        }
     }
 }
 

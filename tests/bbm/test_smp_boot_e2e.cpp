@@ -64,7 +64,9 @@ TEST_F(SmpBootOnChips, BootCopiesAndPartitionData) {
     for (const Socket& s : sockets) {
         const std::vector<u32> bad = chipjob::BadOf(kBad, s.dut);
         for (u32 b : s.boot) EXPECT_EQ(job.Holds(s.dut, b, 0, byte), "");
-        if (bad.empty()) EXPECT_TRUE(job.chip(s.dut).BlockErased(3)) << "DUT " << s.dut;
+        if (bad.empty()) {
+            EXPECT_TRUE(job.chip(s.dut).BlockErased(3)) << "DUT " << s.dut;
+        }
         for (u32 l = 4; l < kImageBlocks; ++l)
             EXPECT_EQ(job.Holds(s.dut, chipjob::NthGoodBlock(bad, 4, l - 4), l, byte), "");
         // Nothing else: the spare tail and the blocks outside the partitions

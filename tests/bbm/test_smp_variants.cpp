@@ -194,7 +194,9 @@ TEST_F(SmpBoot, RefusedSetups) {
         ASSERT_TRUE(e) << c.name;
         EXPECT_EQ(e->code, 553u) << c.name;
         EXPECT_EQ(e->file, file) << c.name;
-        if (!c.message.empty()) EXPECT_EQ(e->message, c.message) << c.name;
+        if (!c.message.empty()) {
+            EXPECT_EQ(e->message, c.message) << c.name;
+        }
     }
 }
 
@@ -342,7 +344,9 @@ TEST(SmpV21, PairsThatUseUpTheSpareFailTheSocket) {
         ASSERT_EQ(f.host().FailReports().size(), c.fails ? 1u : 0u) << c.bad.size();
         const size_t lines = (size_t)std::count(f.Events().begin(), f.Events().end(), NotEnough(0, 1));
         EXPECT_EQ(lines, c.fails ? 1u : 0u);
-        if (c.fails) EXPECT_EQ(f.host().FailReports()[0].dut_mask, 1u << 1);
+        if (c.fails) {
+            EXPECT_EQ(f.host().FailReports()[0].dut_mask, 1u << 1);
+        }
     }
 }
 
