@@ -158,6 +158,11 @@ const std::map<u32, LeastSettings>& Table() {
         {134, {{}, Mx31Chip}},
         {184, {Qmp(), {}}},
         {193, {}},
+        {201, {{{"MON: Number of Reserved blocks", 40}}, {}}},
+        {225, {{{"RBA area: Number of blocks", 40}}, {}}},
+        {230, {{{"MON: Number of Reserved blocks", 40}}, {}}},
+        {233, {{{"MON: Number of Reserved blocks", 40}}, {}}},
+        {248, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {267, {QmpNineGiven(), {}}},
         {273, {}},
     };
