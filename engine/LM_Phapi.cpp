@@ -17,6 +17,19 @@ const char kFile[] = "..\\LM_Phapi";
 const u32 kBoardFpgaAddr = 0xFA400000u;
 const u32 kBoardAddrMask = 0xFFF00000u;
 
+// Processor: the special-purpose register holding the internal memory map's
+// base, and from that base the memory controller's base and option
+// registers of chip selects 0 and 3 (the FPGA sits on one of them; the option
+// register holds its wait states in bits 4..7).
+const u32 kSprImmr = 638;
+const u32 kMcBaseCs0 = 0x100;
+const u32 kMcOptionCs0 = 0x104;
+const u32 kMcBaseCs3 = 0x118;
+const u32 kMcOptionCs3 = 0x11C;
+
+// The FPGA's scope pin register, from the FPGA's base.
+const u32 kFpgaScopePin = 0xC;
+
 // FPGA register indices the layer uses.
 const u32 kRegSocketCtrl = 6;
 const u32 kRegMode = 5;
@@ -93,7 +106,7 @@ void LM_Phapi::LMRegisterAPI(FlashProgAPI* api) {
     if (!m_initialized) theLM_Phapi.Initialize();
 }
 
-RegAddr LM_Phapi::MemCtrlBase() { return (RegAddr)(SprRead(638) & 0xFFFF0000u); }
+RegAddr LM_Phapi::MemCtrlBase() { return (RegAddr)(SprRead(kSprImmr) & 0xFFFF0000u); }
 
 void LM_Phapi::Initialize() {
     FlashProgAPI* api = m_flashapi_p;
@@ -105,7 +118,7 @@ void LM_Phapi::Initialize() {
     m_mode = api->FpgaRegAddrGet(kRegMode);
     m_nand_mode = api->FpgaRegAddrGet(kRegNandMode);
     m_version = api->FpgaRegAddrGet(kRegVersion);
-    m_scope_pin = (m_socket_ctrl & ~(RegAddr)0xFFFF) + 0xC;
+    m_scope_pin = (m_socket_ctrl & ~(RegAddr)0xFFFF) + kFpgaScopePin;
     m_single_port = api->SinglePortAddrGet();
     m_gang_port = api->GangPortAddrGet();
     m_cmp_value = api->CompareValueRegGet();
@@ -114,10 +127,10 @@ void LM_Phapi::Initialize() {
     m_osc_freq = api->FpgaRegAddrGet(kRegOscFreq);
 
     RegAddr immr = MemCtrlBase();
-    u32 br0 = RegRead32(immr + 0x100);
-    u32 or0 = RegRead32(immr + 0x104);
-    u32 br3 = RegRead32(immr + 0x118);
-    u32 or3 = RegRead32(immr + 0x11C);
+    u32 br0 = RegRead32(immr + kMcBaseCs0);
+    u32 or0 = RegRead32(immr + kMcOptionCs0);
+    u32 br3 = RegRead32(immr + kMcBaseCs3);
+    u32 or3 = RegRead32(immr + kMcOptionCs3);
     if ((br3 & kBoardAddrMask) == kBoardFpgaAddr) {
         m_board_type = 1;
         m_saved_ws = (i32)((or3 >> 4) & 0xF);
@@ -268,7 +281,7 @@ void LM_Phapi::SetFPGAAccessWS(int ws) {
     if (m_board_type == 0) ExcErrorMsg(37, __LINE__, kFile, "unknown Controller Board type");
     if (ws == -1) ws = m_saved_ws;
     if (ws < 0 || ws > 15) ExcErrorMsg(39, __LINE__, kFile, nullptr);
-    RegAddr orr = MemCtrlBase() + (m_board_type == 1 ? 0x11C : 0x104);
+    RegAddr orr = MemCtrlBase() + (m_board_type == 1 ? kMcOptionCs3 : kMcOptionCs0);
     u32 v = (RegRead32(orr) & ~0xF0u) | ((u32)ws << 4);
     RegWrite32(orr, v);
     if (m_board_type == 1 && (RegRead32(orr) & 0x00008000u)) {

@@ -5,6 +5,12 @@
 // registers and page RAMs, and drives the page sequencer and (on Flux-Stride
 // FPGAs) the controller's stream loader.
 //
+// One class, one unit per hardware block: NANDAPI.cpp (construction, the
+// FPGA's identification, pins, self-tests and defaults), NANDAPI_port.cpp
+// (bus cycles, data and compares through the gang port),
+// NANDAPI_sequencer.cpp (the page sequencer and its bit-error records) and
+// NANDAPI_stream.cpp (the stream loader).
+//
 // StdNand owns exactly one object, placed in the platform layer's aligned
 // buffer by CreateObj and released by DeleteObj.
 #pragma once
@@ -54,7 +60,8 @@ public:
     u8 DataWidthGet() const { return m_data_width; }
     u8 SectorStructureGet() const { return m_sector_structure; }
 
-    // ---- pins and control lines ----
+    // ---- pins (NANDAPI.cpp) and control-line cycles (SetDataPins, AddrWriteSet,
+    // SetCLE, SetALE: NANDAPI_port.cpp) ----
     void InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_NAME_E ale, PIN_NAME_E cle);
     void PinSet(PIN_NAME_E pin, u32 level);
     void ExtPinSet(PIN_NAME_E pin, u32 level, u8 dut_mask);
@@ -65,7 +72,7 @@ public:
     void SetCLE(bool on);
     void SetALE(bool on);
 
-    // ---- data transfer and compare through the gang port ----
+    // ---- data transfer and compare through the gang port (NANDAPI_port.cpp) ----
     void DataWriteBuff8(const u8* data, u32 n);
     void DataWriteBuff16(const u16* data, u32 n);
     // OR of the mismatch masks of all positions.
@@ -75,6 +82,7 @@ public:
     // = position | count << 24 where DUT d went over the limit.
     u16 DataCompareBuff8(const u8* data, u32 n, int limit, u32 out[4]);
     u16 DataCompareBuff16(const u16* data, u32 n, int limit, u32 out[4]);
+    // The bit-error records of the sequencer's compares (NANDAPI_sequencer.cpp);
     // counts: 16 sectors x 4 DUTs, added to. Returns the bit-error count register.
     u32 GetBitErrStatus(u8 counts[][4], u16 main_bytes);
 
@@ -84,7 +92,7 @@ public:
     void SetFPGADefaults();
     void RestoreHWDefaults();
 
-    // ---- page sequencer ----
+    // ---- page sequencer (NANDAPI_sequencer.cpp) ----
     void SM_InitNandParameters(NAND_API_PARMS* p);
     void SM_SetNandAddr(const u32 addr[5], bool second_half);
     void CopyData2BRAM(const u8* data, bool second_half, u32 bytes);
@@ -97,7 +105,7 @@ public:
     void SM_ResetSwitchMask();
     void SM_SetInterleavedVerify(bool on);
 
-    // ---- stream loader (Flux-Stride) ----
+    // ---- stream loader (Flux-Stride; NANDAPI_stream.cpp) ----
     void QS_StartOp(AlgorithmTypes::DEV_OP_E op, u32 words, u32 bram_addr, bool first, bool set_lengths,
                     bool second_half);
     void QS_CopyBRAMBuffer(u8* dst, u32 bytes, u32 bram_addr, bool set_lengths);
@@ -137,9 +145,12 @@ private:
     RegAddr m_single_port;
     RegAddr m_gang_port;
     RegAddr m_cmp_value;
-    RegAddr m_reg4, m_reg0, m_reg1, m_reg2, m_reg3;
-    RegAddr m_reg13, m_reg14, m_reg15, m_reg16;
-    RegAddr m_reg7, m_reg26, m_reg21, m_reg8, m_reg9, m_reg5;
+    // FPGA registers by index (engine/fpga_regs.h says what each one does).
+    RegAddr m_nand_lines_reg;
+    RegAddr m_dut_data_reg[4];
+    RegAddr m_dut_readback_reg[4];
+    RegAddr m_dut_sel_reg, m_nand_mode_reg, m_strobe_routing_reg, m_line_drivers_reg, m_line_options_reg,
+        m_mode_reg;
     RegAddr m_ext_pin_reg;
     RegAddr m_FPGA_BRAM_p;
     RegAddr m_page_buf2_p;
@@ -156,8 +167,8 @@ private:
     RegAddr m_SM_BUSYWAIT_REG;
     // stream loader (controller) and stream page-RAM address
     RegAddr m_QS_CTRL_REG;
-    RegAddr m_QS_REG224, m_QS_LEN1_REG, m_QS_REG230, m_QS_REG234, m_QS_REG23C, m_QS_LEN2_REG, m_QS_REG248,
-        m_QS_REG24C;
+    RegAddr m_QS_LEN1_REG, m_QS_LEN2_REG;
+    RegAddr m_QS_OTHER_REGS[6];  // the loader's registers this code does not drive
     RegAddr m_QS_BRAM_ADDR_REG;
     RegAddr m_SM_STREAM_OFS_REG;
 

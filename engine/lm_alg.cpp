@@ -170,6 +170,11 @@ static void LmAlgInit() {
     }
 }
 
+// The module's entries, found by name: the static process's body (the OS
+// starts it) and the load module's main entry.
+extern "C" void lm_alg_main(void);
+int main_lm(void);
+
 extern "C" void lm_alg_main(void) {
     lm_alg_main_pid = current_process();
     LmAlgInit();

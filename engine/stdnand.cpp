@@ -11,6 +11,7 @@
 #include "LM_Phapi.h"
 #include "engine/device_def.h"
 #include "engine/devopts.h"
+#include "engine/fpga_regs.h"
 #include "engine/stdnand_text.h"
 #include "ose.h"
 
@@ -383,38 +384,57 @@ int StdNand::Initialize() {
         dbgprintf("StdNand::Initialize: no host interface\n");
         return 0;
     }
-    FlashProgAPI* host = m_flashapi_p;
+    ScanTablesAlloc();
+    TWAlgorithm::Initialize();  // the host's port words
+    FpgaInterfaceInit();
+    ReadMarkSettings();
+    dbgprintf(kBBSettings, (int)m_BlkBadMax, (int)m_BadBlkmarkOffset, (unsigned)m_BBMarkCompMask);
+    BusyPollDelaySet();
+    SequencerPinsInit();
+    BadBlockMgr::GetAllBBSchemes();  // the registry's listing
+    SchemeBuild();
+    ReadSettings();
+    DutRegistersGet();
+    ReadyBitSet();
+    PageBufferInit();
+    FreePageTablesInit();
+    ReadStyleSetting();
+    DiesSet();
+    DeviceOptionsLog();
+    PreProgTableInit();
+    AddressFormatLog();
+    ReadSafetySettings();
+    FluxStrideSetUp();
+    ExtraIDsRead();
+    return 0;
+}
 
-    // 2. Scan tables.
+// Tables of the power-up and the power-down bad-block scans (one byte per
+// device block).
+void StdNand::ScanTablesAlloc() {
     if (m_PrimaryBadBlockInfo_p == nullptr)
         m_PrimaryBadBlockInfo_p = static_cast<u8*>(HostAlloc(m_DevBlocks, kNoMemPrimary));
     if (m_SecondaryBadBlockInfo_p == nullptr)
         m_SecondaryBadBlockInfo_p = static_cast<u8*>(HostAlloc(m_DevBlocks, kNoMemSecondary));
+}
 
-    // 3. Host words.
-    TWAlgorithm::Initialize();
-
-    // 4. FPGA interface.
+// The FPGA interface object, created once and set up with the host.
+void StdNand::FpgaInterfaceInit() {
     if (m_nandapi_p == nullptr) m_nandapi_p = NANDHardwareAPI::CreateObj();
-    if (m_nandapi_p == nullptr || m_nandapi_p->Initialize(host, m_bLegacyAdapter != 0) != 0)
+    if (m_nandapi_p == nullptr || m_nandapi_p->Initialize(m_flashapi_p, m_bLegacyAdapter != 0) != 0)
         Raise(552, __LINE__, kNandApiInitFailed);
+}
 
-    // 5. Bad-block limits and mark.
-    ReadMarkSettings();
-    dbgprintf(kBBSettings, (int)m_BlkBadMax, (int)m_BadBlkmarkOffset, (unsigned)m_BBMarkCompMask);
-
-    // 6. Sequencer busy-poll delay.
+// The sequencer's delay before its first busy poll, from the device options.
+void StdNand::BusyPollDelaySet() {
     const u32 n = (Opt2() >> DevOpt::kOpt2BusyPollDelayShift) & DevOpt::kOpt2BusyPollDelayMask;
     m_uSdelayBusyPoll = n == 0 ? 0 : 50u * ((1u << n) - 1u);
     dbgprintf(kBusyPollDelay, (int)m_uSdelayBusyPoll);
+}
 
-    // 7. Sequencer set-up. 8. Pins.
-    SequencerPinsInit();
-
-    // 9. Registry listing.
-    BadBlockMgr::GetAllBBSchemes();
-
-    // 10. The scheme.
+// The bad-block scheme of the job, built once from the device geometry and
+// the die values; error 553 when there is none.
+void StdNand::SchemeBuild() {
     if (m_bb_mgr_p == nullptr) {
         BadBlockMgr::BB_SCHEME_PARAMS rec;
         rec.dev_blocks = m_DevBlocks;
@@ -423,7 +443,7 @@ int StdNand::Initialize() {
         rec.blk_bad_max = m_BlkBadMax;
         rec.mainarea_words = m_MainWords;
         rec.spare_words = m_SpareWords;
-        rec.api_p = host;
+        rec.api_p = m_flashapi_p;
         rec.data_width = m_DataWidth;
         rec.die_avail_beg = (u32)m_DieValues[0];
         rec.die_img_beg = (u32)m_DieValues[1];
@@ -439,93 +459,95 @@ int StdNand::Initialize() {
             m_bSchemeReady = 1;
         }
     }
-    // 11.
     if (!m_bSchemeReady) Raise(553, __LINE__, kInitFailed);
+}
 
-    // 12. Settings from "Check BB Marker In DataFile" on.
-    ReadSettings();
-
-    // 13. Per-DUT registers.
+// The per-DUT FPGA registers: read-back data, per-DUT data and its select.
+void StdNand::DutRegistersGet() {
+    FlashProgAPI* host = m_flashapi_p;
     for (u32 d = 0; d < 4; ++d) {
-        m_DutReadReg[d] = host->FpgaRegAddrGet(13 + d);
-        m_DutDataReg[d] = host->FpgaRegAddrGet(d);
+        m_DutReadReg[d] = host->FpgaRegAddrGet(FpgaReg::kDutReadBack0 + d);
+        m_DutDataReg[d] = host->FpgaRegAddrGet(FpgaReg::kDutData0 + d);
     }
-    m_DutSelReg = host->FpgaRegAddrGet(7);
+    m_DutSelReg = host->FpgaRegAddrGet(FpgaReg::kDutDataSelect);
+}
 
-    // 14. Ready bit.
+// The status bit that reads ready: the device's own, else the default.
+void StdNand::ReadyBitSet() {
     if (Opt1() & DevOpt::kOpt1ReadyBitGiven) {
         m_ReadyBit = (u16)(1u << ((Opt1() >> DevOpt::kOpt1ReadyBitShift) & DevOpt::kOpt1ReadyBitMask));
         dbgprintf(kReadyBit, (unsigned)m_ReadyBit);
     } else {
         m_ReadyBit = DevOpt::kDefaultReadyBit;
     }
+}
 
-    // 15. Page buffer.
+// One page of 0xFF bytes.
+void StdNand::PageBufferInit() {
     if (m_PageBuf_p == nullptr) m_PageBuf_p = static_cast<u8*>(HostAlloc(m_PageBytes, kNoMemPageBuffer));
     std::memset(m_PageBuf_p, 0xFF, m_PageBytes);
+}
 
-    // 16. Free-page tables.
-    if (m_bSkipFreePages || m_bSkipLastFreeSpace) {
-        if (m_bSkipFreePages) dbgprintf(kSkipFreePages);
-        if (m_bSkipLastFreeSpace) dbgprintf(kSkipLastFreeSpace);
-        // One bit per page, rounded up to whole bytes.
-        const u32 map_bytes = (u32)(((u64)m_ImgBlocks * m_PagesPerBlock + 7) / 8);
-        if (m_pPageFreeStatus == nullptr)
-            m_pPageFreeStatus = static_cast<u8*>(HostAlloc(map_bytes, kNoMemPageFreeStatus));
-        if (m_pBlockLastFreeSpaceBgnPage == nullptr)
-            m_pBlockLastFreeSpaceBgnPage = static_cast<u16*>(HostAlloc(m_ImgBlocks * 2, kNoMemLastFreeSpace));
-        std::memset(m_pPageFreeStatus, 0, map_bytes);
-        std::memset(m_pBlockLastFreeSpaceBgnPage, 0xFF, (size_t)m_ImgBlocks * 2);
-    }
+// With free pages or the last free space skipped: the free-page map (no page
+// free yet) and each block's first page of its last free space (none yet).
+void StdNand::FreePageTablesInit() {
+    if (!m_bSkipFreePages && !m_bSkipLastFreeSpace) return;
+    if (m_bSkipFreePages) dbgprintf(kSkipFreePages);
+    if (m_bSkipLastFreeSpace) dbgprintf(kSkipLastFreeSpace);
+    // One bit per page, rounded up to whole bytes.
+    const u32 map_bytes = (u32)(((u64)m_ImgBlocks * m_PagesPerBlock + 7) / 8);
+    if (m_pPageFreeStatus == nullptr)
+        m_pPageFreeStatus = static_cast<u8*>(HostAlloc(map_bytes, kNoMemPageFreeStatus));
+    if (m_pBlockLastFreeSpaceBgnPage == nullptr)
+        m_pBlockLastFreeSpaceBgnPage = static_cast<u16*>(HostAlloc(m_ImgBlocks * 2, kNoMemLastFreeSpace));
+    std::memset(m_pPageFreeStatus, 0, map_bytes);
+    std::memset(m_pBlockLastFreeSpaceBgnPage, 0xFF, (size_t)m_ImgBlocks * 2);
+}
 
-    // 17. Mark style.
-    ReadStyleSetting();
-
-    // 18. Dies.
-    DiesSet();
-
-    // 19.
+// Debug lines of the detection, the dies and the device options in force.
+void StdNand::DeviceOptionsLog() {
     dbgprintf(kBBDetectionIs, (int)m_BBDetection);
     dbgprintf(kDieNumber, (int)DieCount());
     if (Opt3() & DevOpt::kOpt3DieBlockFromZero) dbgprintf(kSubtractStartBlk);
     if (Opt3() & DevOpt::kOpt3ForceStdEngine) dbgprintf(kForceStdMode);
     if (m_PageBytes % 4 != 0) dbgprintf(kPageNotAligned, (int)m_PageBytes);
-
-    // 20.
     if (m_bb_mgr_p->BBMDisturbBlankCheck()) dbgprintf(kDisturbBlankCheck);
+}
 
-    // 21. Pre-programmed blocks.
+// The flags of the scheme's pre-programmed blocks (none taken yet), made anew.
+void StdNand::PreProgTableInit() {
     const u32 npre = m_bb_mgr_p->GetNumBlocksPreProg();
-    if (npre > 0) {
-        HostFree(m_PreProgBlocks_p);
-        m_PreProgBlocks_p = nullptr;
-        m_PreProgBlocks_p = static_cast<u8*>(HostAlloc(npre + 5, kNoMemPreProg));
-        std::memset(m_PreProgBlocks_p, 0, npre + 5);
-        dbgprintf(kPreProgBlocks, (int)npre);
-    }
+    if (npre == 0) return;
+    HostFree(m_PreProgBlocks_p);
+    m_PreProgBlocks_p = nullptr;
+    m_PreProgBlocks_p = static_cast<u8*>(HostAlloc(npre + 5, kNoMemPreProg));
+    std::memset(m_PreProgBlocks_p, 0, npre + 5);
+    dbgprintf(kPreProgBlocks, (int)npre);
+}
 
-    // 22.
+// The event log's key to the failure addresses.
+void StdNand::AddressFormatLog() {
     EvtLog(kAddrFormat1);
     EvtLog(kAddrFormat2);
+}
 
-    // 23.
+// Settings of the safety ID check and the hardware ECC.
+void StdNand::ReadSafetySettings() {
     u32 v = 0;
     if (SettingGet(kSetSafetyIDCheckOff, &v)) {
         m_bSafetyIDCheckOff = v != 0;
         if (v != 0) EvtLog(kSafetyIDCheckOff);
     }
     if (SettingGet(kSetHardwareECC, &v)) m_bHardwareECC = v == 1;
+}
 
-    // 24, 25.
+// Whether the Flux-Stride engine may run, and its warnings when it may.
+void StdNand::FluxStrideSetUp() {
     FluxStrideRules();
     if (IsSupported(AlgorithmTypes::ALG_SUPPORT_FLUX_STRIDE, nullptr)) {
         EvtLog(kQSWarn1);
         EvtLog(kQSWarn2);
     }
-
-    // 26.
-    ExtraIDsRead();
-    return 0;
 }
 
 void StdNand::ReadMarkSettings() {

@@ -344,10 +344,24 @@ private:
     void CtorCheckPins();
     void CtorFail(const char* msg);
     static StdNand* Finish(StdNand* obj);
+    // Steps of Initialize, in the order it takes them.
+    void ScanTablesAlloc();
+    void FpgaInterfaceInit();
     void ReadMarkSettings();
+    void BusyPollDelaySet();
+    void SchemeBuild();
     void ReadSettings();
+    void DutRegistersGet();
+    void ReadyBitSet();
+    void PageBufferInit();
+    void FreePageTablesInit();
     void ReadStyleSetting();
     void DiesSet();
+    void DeviceOptionsLog();
+    void PreProgTableInit();
+    void AddressFormatLog();
+    void ReadSafetySettings();
+    void FluxStrideSetUp();
     void FluxStrideRules();
     void ExtraIDsRead();
 
@@ -399,9 +413,9 @@ protected:
     u8 m_bImageMarkCheckDone{};
     u8* m_PrimaryBadBlockInfo_p{};    // power-up scan: bit d = bad on DUT d
     u8* m_SecondaryBadBlockInfo_p{};  // power-down scan
-    RegAddr m_DutReadReg[4]{};        // FPGA registers 13..16: read-back data of DUT 0..3
-    RegAddr m_DutDataReg[4]{};        // FPGA registers 0..3: per-DUT data
-    RegAddr m_DutSelReg{};            // FPGA register 7: per-DUT data select
+    RegAddr m_DutReadReg[4]{};        // FpgaReg::kDutReadBack0 + d: read-back data of DUT d
+    RegAddr m_DutDataReg[4]{};        // FpgaReg::kDutData0 + d: per-DUT data of DUT d
+    RegAddr m_DutSelReg{};            // FpgaReg::kDutDataSelect: per-DUT data select
     i32 m_BlocksToMarkResult{};       // last result of the scheme's GetBlocksToMarkBad
     int* m_BlocksToMarkCount{};       // 4, heap
     u32** m_BlocksToMarkList{};       // 4, heap

@@ -345,7 +345,8 @@ void StdNand::_FLUSH_CACHE(void* address, u32 length) {
     // (SPR 287) reads 0x50 or 0x20 in its upper half, 32 bytes on the others.
     // Nothing calls this, and the cache itself is not reachable from here:
     // the walk only visits the lines of the range.
-    const u32 pvr_upper = SprRead(287) >> 16;
+    const u32 kSprPvr = 287;
+    const u32 pvr_upper = SprRead(kSprPvr) >> 16;
     const uintptr_t line = (pvr_upper == 0x50 || pvr_upper == 0x20) ? 16 : 32;
     const uintptr_t end = reinterpret_cast<uintptr_t>(address) + length;
     volatile u32 lines = 0;

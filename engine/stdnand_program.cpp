@@ -545,7 +545,7 @@ int StdNand::PreProgVeriBlocks() {
         u32 size = 0;
         SectorPosGet((u32)l, &pos, &size);
         if (pos + size <= image_size) {
-            if (!m_flashapi_p->BlockSelectedGet(1, (u32)(l + m_BlockOffset))) continue;
+            if (!m_flashapi_p->BlockSelectedGet(1, (u32)((u64)l + m_BlockOffset))) continue;
             u64 offset;
             if (m_DataWidth % 8 != 0) {
                 dbgprintf("%s", kPreProgWidth);
@@ -558,7 +558,7 @@ int StdNand::PreProgVeriBlocks() {
                 win.Free();
                 Raise(552, __LINE__, kImageBufGetFailed);
             }
-            m_flashapi_p->BlockSelectedSet(1, (u32)(l + m_BlockOffset), false);
+            m_flashapi_p->BlockSelectedSet(1, (u32)((u64)l + m_BlockOffset), false);
             deselected = true;
             if (m_PreProgBlocks_p != nullptr) m_PreProgBlocks_p[i] = 1;
         } else {
@@ -603,7 +603,7 @@ int StdNand::PreProgVeriBlocksFlagRestore() {
         u32 phys[4] = {0, 0, 0, 0};
         const i32 l = m_bb_mgr_p->GetPreProgBlock(i, phys);
         if (l >= 0 && (u32)l < m_ImgBlocks && m_PreProgBlocks_p != nullptr && m_PreProgBlocks_p[i] == 1) {
-            m_flashapi_p->BlockSelectedSet(1, (u32)(l + m_BlockOffset), true);
+            m_flashapi_p->BlockSelectedSet(1, (u32)((u64)l + m_BlockOffset), true);
             m_PreProgBlocks_p[i] = 0;
             changed = true;
         }

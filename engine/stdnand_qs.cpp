@@ -125,9 +125,11 @@ private:
     // of the failing sockets. bus: the sequencer holds the bus now.
     u8 StatusFail(bool bus);
     // Result of the page the sequencer ran; 0 or the failure result.
-    int Collect(u32 b, u32 page, const char* text);
-    // Reports failing sockets straight to the host; 0 or the failure result.
-    int Report(u32 b, u32 page, u8 duts, const char* text);
+    int Collect(u32 b, u32 page);
+    // Reports failing sockets straight to the host, after the debug line of a
+    // failed page (final_page: the page the block ended with); 0 or the
+    // failure result.
+    int Report(u32 b, u32 page, u8 duts, bool final_page);
     int PerDutPage(u32 b, u32 p, u32* ablocks, u8** data, u32 words);
     void Drain(u64 from);
 
@@ -303,7 +305,7 @@ int StdNand::QsRun::BlockPages(u32 b, u32* dieblocks) {
         api->SM_SetNandAddr(addr, half);
         if (pending) {
             pending = false;
-            r = Collect(b, pend_page, kFail);
+            r = Collect(b, pend_page);
         }
         bool go = live != 0;
         if (go && live != cur_live) {
@@ -338,7 +340,7 @@ int StdNand::QsRun::BlockPages(u32 b, u32* dieblocks) {
         if (r == 0) {
             u16 f = (u16)(m | st);
             if (f != 0 && op == AlgorithmTypes::VERIFY) f = s.ProcessVerifyBitFail(b, pend_page, f, nullptr);
-            if (f != 0) r = Report(b, pend_page, DutsOf(f), kFinalFail);
+            if (f != 0) r = Report(b, pend_page, DutsOf(f), true);
         }
     }
     if (cur_live != 0xF) {
@@ -410,17 +412,17 @@ u8 StdNand::QsRun::StatusFail(bool bus) {
     return m;
 }
 
-int StdNand::QsRun::Collect(u32 b, u32 page, const char* text) {
+int StdNand::QsRun::Collect(u32 b, u32 page) {
     u16 f = api->SM_VerData_GetResult();
     if (op == AlgorithmTypes::PROGRAM) f = (u16)(f | StatusFail(true));
     if (f == 0) return 0;
     if (op == AlgorithmTypes::VERIFY) f = s.ProcessVerifyBitFail(b, page, f, nullptr);
     if (f == 0) return 0;
-    return Report(b, page, DutsOf(f), text);
+    return Report(b, page, DutsOf(f), false);
 }
 
-int StdNand::QsRun::Report(u32 b, u32 page, u8 duts, const char* text) {
-    dbgprintf(text, (int)b, (int)page);
+int StdNand::QsRun::Report(u32 b, u32 page, u8 duts, bool final_page) {
+    dbgprintf(final_page ? kFinalFail : kFail, (int)b, (int)page);
     return host->SocketFailReport(op, duts, DeviceAddrCompute(b, page), 0) ? 0 : fail;
 }
 
@@ -439,7 +441,7 @@ int StdNand::QsRun::PerDutPage(u32 b, u32 p, u32* ablocks, u8** data, u32 words)
                 r = fail;
             } else {
                 const u8 m = StatusFail(false);
-                if (m != 0) r = Report(b, p, m, kFail);
+                if (m != 0) r = Report(b, p, m, false);
             }
         }
     } else if (op == AlgorithmTypes::VERIFY) {

@@ -98,9 +98,6 @@ inline constexpr char kSafetyIDCheckOff[] =
     "safety ID check(what is designed to make sure the chip is properly working while detect BB) had been "
     "forcely closed, NOT recommend!\n";
 
-// Operations whose bodies live in the program, verify, erase and OTP units.
-inline constexpr char kNotYetAvailable[] = "StdNand operation not available in this build";
-
 // ------------------------------------------------ power-up, ID, power-down
 inline constexpr char kAleStyleInvalid[] = "m_AleStyle invalid";
 inline constexpr char kNotInitialized[] = "assert failed: StdNand initialized before device operations";

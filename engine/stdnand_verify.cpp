@@ -9,6 +9,7 @@
 
 #include "LM_Phapi.h"
 #include "engine/devopts.h"
+#include "engine/fpga_regs.h"
 #include "engine/stdnand_ops.h"
 #include "engine/stdnand_optext.h"
 #include "engine/stdnand_text.h"
@@ -257,7 +258,7 @@ int StdNand::PageVerifyGang(u32 b, u32 p, u8* data, u32 n) {
 int StdNand::PageVerifySet(u32 b, u32 p, u8** data, u32 n) {
     CmpMaskSet(m_BusCompMask);
     const u32 a = m_ErrBitsAllowedInPage[1];
-    const RegAddr mode_reg = m_flashapi_p->FpgaRegAddrGet(26);
+    const RegAddr mode_reg = m_flashapi_p->FpgaRegAddrGet(FpgaReg::kNandMode);
     const bool wide = m_DataWidth == 16;
     const u32 bus = wide ? 0xFFFF : 0xFF;
     const u16 filler = (u16)bus;
@@ -276,7 +277,7 @@ int StdNand::PageVerifySet(u32 b, u32 p, u8** data, u32 n) {
             RegWrite16(m_DutDataReg[d], v[d]);
         }
         const u16 saved = RegRead16(mode_reg);
-        RegWrite16(mode_reg, (u16)(saved | 0x08));
+        RegWrite16(mode_reg, (u16)(saved | FpgaReg::kNandModePerDutCompare));
         const u16 m = GangRead();
         RegWrite16(mode_reg, saved);
         for (u32 d = 0; d < 4; ++d) RegWrite16(m_DutDataReg[d], 0);
@@ -512,4 +513,18 @@ int StdNand::Read(ImagePageInfo& info) {
     m_flashapi_p->ReadPhaseMark(2);
     if (r == 0) m_bb_mgr_p->NewImageDataNotify();
     return r;
+}
+
+// ------------------------------------------------------- security protection
+
+// The chips have no security protection of their own: checking or reading it
+// only selects the first die again and succeeds.
+int StdNand::VerifySecProt() {
+    SwitchToDie(0);
+    return 0;
+}
+
+int StdNand::ReadSecProt() {
+    SwitchToDie(0);
+    return 0;
 }

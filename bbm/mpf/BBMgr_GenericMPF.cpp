@@ -8,7 +8,7 @@
 BB_SCHEME_UNIT(BBMgr_GenericMPF, 116, "Generic Multiple Partition", "..\\BBMgr_GenericMPF")
 
 BBMgr_GenericMPF::BBMgr_GenericMPF(const BB_SCHEME_ARGS& a)
-    : QmpPartitionScheme(a, GenericMpfText::kHeaderFile, SmpText::kNotEnoughBlocks) {}
+    : QmpPartitionScheme(a, _BBFileName, GenericMpfText::kHeaderFile, SmpText::kNotEnoughBlocks) {}
 
 BBMgr_GenericMPF::~BBMgr_GenericMPF() { dbgprintf("%s", GenericMpfText::kDtor); }
 
@@ -20,8 +20,4 @@ void BBMgr_GenericMPF::SelectionApply() {
     m_parts.SelectImageOnly();
     // Without the commit a host that needs it would keep its own selection.
     m_api_p->BlockSelectionCommit();
-}
-
-void BBMgr_GenericMPF::SpecialMarkPrepare() {
-    if (m_special_mark == nullptr) m_special_mark = SevenCodeSpecialMarkBuild(m_api_p, m_dev_word_size, _BBFileName);
 }

@@ -3,20 +3,16 @@
 // exactly the image part of each used partition put back, closed by one
 // selection commit. Its special mark (seven codes: spare words 0 and 5) is
 // handed to the power-on scan on small pages only. Base of "X-Loader Skip",
-// "NFC MPF" and the U-Boot scheme.
+// "NFC MPF" and the U-Boot scheme. The settings errors and map checks carry
+// the file name GenericMpfText::kHeaderFile, the other errors the unit's.
 #pragma once
 
+#include "bbm/mpf/MpfText.h"
 #include "bbm/mpf/QmpPartitionModel.h"
-
-namespace GenericMpfText {
-// The source-file name of the family's settings errors and map checks.
-inline constexpr char kHeaderFile[] = "..\\BBMgr_GenericMPF.h";
-inline constexpr char kDtor[] = "BBMgr_GenericMPF: dtor\n";
-}  // namespace GenericMpfText
 
 class BBMgr_GenericMPF : public QmpPartitionScheme {
 public:
-    BBMgr_GenericMPF(const BB_SCHEME_ARGS& a);
+    explicit BBMgr_GenericMPF(const BB_SCHEME_ARGS& a);
     ~BBMgr_GenericMPF() override;
 
     // Main areas of at most 512 bus words.
@@ -26,6 +22,4 @@ protected:
     // The Start and Length checks, the layout check, every block off, the
     // image parts on, one commit.
     void SelectionApply() override;
-    // The seven-code descriptor once.
-    void SpecialMarkPrepare() override;
 };

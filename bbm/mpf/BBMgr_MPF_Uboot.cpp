@@ -1,16 +1,71 @@
-// "Multiple Partition Uboot" (see BBMgr_MPF_Uboot.h).
-#include "bbm/mpf/BBMgr_MPF_Uboot.h"
-
+// "Multiple Partition Uboot": "Generic Multiple Partition" with a Linux-MTD
+// flash bad-block table (MtdBbtPage) on every socket: the main copy ("Bbt0")
+// in page 0 of the device's last block and the mirror ("1tbB") in page 0 of
+// the block before it, two bits per block (00 for the socket's reported bad
+// blocks), each 512-byte sector protected by NfcRs9Ecc in the controller's
+// sector layout (NfcSectorLayout of 528-byte sectors). The other pages of
+// the two table blocks are blank. A bad block among the last four blocks of
+// a socket fails that socket. Power-on mark check by page: a block is bad on
+// a socket when page 0 differs from 0xFF at bytes 512, 517 and 2048 alike.
+// Fixed to 8-bit pages of 2048 + 64 bytes.
 #include <cstdio>
-#include <new>
 
 #include "BBSchemeUnit.h"
+#include "bbm/SchemeMemory.h"
+#include "bbm/mpf/BBMgr_GenericMPF.h"
+#include "bbm/mpf/MpfText.h"
 #include "bbm/mpf/MtdBbtPage.h"
 #include "bbm/mpf/NfcRs9Ecc.h"
 #include "bbm/mpf/PageGeometry.h"
 
-BB_SCHEME_UNIT(BBMgr_MPF_Uboot, 184, "Multiple Partition Uboot", "..\\BBMgr_MPF_Uboot")
+class BBMgr_MPF_Uboot : public BBMgr_GenericMPF {
+public:
+    // Page bytes the compare positions of the mark check refer to.
+    static constexpr u32 kPageBytes = 2112;
+    static constexpr u32 kMainBytes = 2048;
+    static constexpr u32 kSpareBytes = 64;
+    static constexpr u32 kCmpPos[3] = {512, 517, 2048};
 
+    explicit BBMgr_MPF_Uboot(const BB_SCHEME_ARGS& a);
+
+    void Initialize() override;
+    using BBMgr_Skip::BlockNumTranslate;
+    // The two table blocks translate to themselves; the others by the maps.
+    void BlockNumTranslate(u32 logical, u32* phys) override;
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) override;
+    bool BadBlocksReadNotify() override;
+    int BB_QueryStyle() override;
+    int BB_InitialHandleBBMark() override;
+    int BB_MarkQueryPage(int i, int block, int& page, u16* cmpData, u16* cmpMask) override;
+    int BB_MarkAnalyzePageResult(int i, int block, u16* result) override;
+    int BB_MarkGetNumPages(int block) override;
+    bool BB_GetBadBlockInfo(u8* blockMaskMap) override;
+
+private:
+    // The blank page for every socket (DATA_MODE_COMMON).
+    void GetBlankPage(DATA_MODE_E& mode, u8** data);
+    // Table copy `type` (1 main, 2 mirror) of every socket, as written
+    // (DATA_MODE_PER_DUT).
+    void GetBBTable(int type, DATA_MODE_E& mode, u8** data);
+    // The main + spare view of one socket's table page: 0xFF, the
+    // descriptor of `type` at the start of the spare area, 00 for each of
+    // the count listed bad blocks.
+    void GenerateBBTable(int type, u8* page, const BadBlkTable* list, int count);
+    // The sector parity of the view, then the view rearranged into the
+    // sector layout, in place.
+    void InsertECCInPage(u8* page);
+    void RearrangePageBuffer(u8* page);
+
+    HeapArray<u8> m_blank;                   // page bytes of 0xFF
+    HeapArray<u8> m_table[MAX_SOCKET_NUM];  // page bytes each
+    HeapArray<u8> m_view;                    // scratch for the rearrangement
+    HeapArray<u16> m_cmp_data;               // page bytes entries
+    HeapArray<u16> m_cmp_mask;               // page bytes entries
+    HeapArray<u8> m_blk_masks;               // one byte of DUT bits per device block
+    HeapArray<u8> m_bad_flags;               // one flag per device block (table building)
+};
+
+BB_SCHEME_UNIT(BBMgr_MPF_Uboot, 184, "Multiple Partition Uboot", "..\\BBMgr_MPF_Uboot")
 
 namespace {
 // Expected value and compare mask of every page byte in the mark check. A
@@ -22,16 +77,17 @@ const u16 kCmpMaskAtPos = 0xFF00;
 }  // namespace
 
 BBMgr_MPF_Uboot::BBMgr_MPF_Uboot(const BB_SCHEME_ARGS& a) : BBMgr_GenericMPF(a) {
-    m_blank.reset(new (std::nothrow) u8[kPageBytes]);
-    for (auto& t : m_table) t.reset(new (std::nothrow) u8[kPageBytes]);
-    m_view.reset(new (std::nothrow) u8[kPageBytes]);
-    m_cmp_data.reset(new (std::nothrow) u16[kPageBytes]);
-    m_cmp_mask.reset(new (std::nothrow) u16[kPageBytes]);
-    m_blk_masks.reset(new (std::nothrow) u8[a.dev_blocks ? a.dev_blocks : 1]);
-    m_bad_flags.reset(new (std::nothrow) u8[a.dev_blocks ? a.dev_blocks : 1]);
-    bool ok = m_blank && m_view && m_cmp_data && m_cmp_mask && m_blk_masks && m_bad_flags;
-    for (auto& t : m_table) ok = ok && t;
-    if (!ok) MgrErrorRaise(553, __LINE__, UbootText::kNoMemory, nullptr);
+    // No memory raises 553 with UbootText::kNoMemory as the file name and
+    // no message.
+    auto take8 = [this](size_t n) { return HeapTake<u8>(m_api_p, n, __LINE__, UbootText::kNoMemory, nullptr); };
+    auto take16 = [this](size_t n) { return HeapTake<u16>(m_api_p, n, __LINE__, UbootText::kNoMemory, nullptr); };
+    m_blank = take8(kPageBytes);
+    for (auto& t : m_table) t = take8(kPageBytes);
+    m_view = take8(kPageBytes);
+    m_cmp_data = take16(kPageBytes);
+    m_cmp_mask = take16(kPageBytes);
+    m_blk_masks = take8(a.dev_blocks);
+    m_bad_flags = take8(a.dev_blocks);
 
     for (u32 i = 0; i < kPageBytes; ++i) {
         m_blank[i] = 0xFF;
@@ -41,8 +97,6 @@ BBMgr_MPF_Uboot::BBMgr_MPF_Uboot(const BB_SCHEME_ARGS& a) : BBMgr_GenericMPF(a) 
     for (u32 p : kCmpPos) m_cmp_mask[p] = kCmpMaskAtPos;
     for (u32 b = 0; b < a.dev_blocks; ++b) m_blk_masks[b] = 0;
 }
-
-BBMgr_MPF_Uboot::~BBMgr_MPF_Uboot() {}
 
 void BBMgr_MPF_Uboot::Initialize() {
     // The table page, its sector layout and the compare positions are those
@@ -149,7 +203,7 @@ int BBMgr_MPF_Uboot::BB_MarkQueryPage(int i, int, int& page, u16* cmpData, u16* 
 
 int BBMgr_MPF_Uboot::BB_MarkAnalyzePageResult(int, int block, u16* result) {
     const u16 bad = (u16)(result[kCmpPos[0]] & result[kCmpPos[1]] & result[kCmpPos[2]]);
-    if (bad != 0 && block >= 0 && (u32)block < m_dev_blocks) m_blk_masks[block] = (u8)bad;
+    if (bad != 0 && block >= 0 && (u32)block < m_dev_blocks) m_blk_masks[(u32)block] = (u8)bad;
     return 0;
 }
 

@@ -5,37 +5,29 @@
 // size.
 #include "BBSchemeUnit.h"
 #include "bbm/SmpPartitionModel.h"
+#include "bbm/mpf/MpfText.h"
 #include "bbm/mpf/QmpPartitionModel.h"
 #include "ose.h"
 
-namespace {
-const char kDtorMarvell[] = "BBMgr_Marvell: dtor\n";
-}
-
 class BBMgr_Marvell : public QmpPartitionScheme {
 public:
-    BBMgr_Marvell(const BB_SCHEME_ARGS& a);
+    explicit BBMgr_Marvell(const BB_SCHEME_ARGS& a);
     ~BBMgr_Marvell() override;
 
 protected:
     void SelectionApply() override;
-    void SpecialMarkPrepare() override;
 };
 
 BB_SCHEME_UNIT(BBMgr_Marvell, 105, "Marvell File System", "..\\BBMgr_Marvell")
 
 BBMgr_Marvell::BBMgr_Marvell(const BB_SCHEME_ARGS& a)
-    : QmpPartitionScheme(a, _BBFileName, SmpText::kNotEnoughBlocks) {}
+    : QmpPartitionScheme(a, _BBFileName, _BBFileName, SmpText::kNotEnoughBlocks) {}
 
-BBMgr_Marvell::~BBMgr_Marvell() { dbgprintf("%s", kDtorMarvell); }
+BBMgr_Marvell::~BBMgr_Marvell() { dbgprintf("%s", MarvellText::kDtor); }
 
 void BBMgr_Marvell::SelectionApply() {
     m_parts.LayoutCheck(true);
     m_parts.DeselectGaps(false, false);
     // Without the commit a host that needs it would keep its own selection.
     m_api_p->BlockSelectionCommit();
-}
-
-void BBMgr_Marvell::SpecialMarkPrepare() {
-    if (m_special_mark == nullptr) m_special_mark = SevenCodeSpecialMarkBuild(m_api_p, m_dev_word_size, _BBFileName);
 }

@@ -23,19 +23,9 @@ const int kEccT = 8;
 BBMgr_Skip_Zolte::BBMgr_Skip_Zolte(const BB_SCHEME_ARGS& a)
     : BBMgr_Skip(a),
       m_parts(a.api_p, _BBFileName, a.dev_blocks, SmpText::kNotEnoughBlocks),
-      m_blocksize(0),
-      m_head(nullptr),
-      m_page{nullptr, nullptr, nullptr, nullptr} {}
+      m_blocksize(0) {}
 
-BBMgr_Skip_Zolte::~BBMgr_Skip_Zolte() {
-    for (auto& p : m_page) {
-        if (p) m_api_p->BufFree(p);
-        p = nullptr;
-    }
-    if (m_head) m_api_p->BufFree(m_head);
-    m_head = nullptr;
-    dbgprintf("%s", BBText::kDtorSkip);
-}
+BBMgr_Skip_Zolte::~BBMgr_Skip_Zolte() { dbgprintf("%s", BBText::kDtorSkip); }
 
 void BBMgr_Skip_Zolte::Initialize() {
     // The head page's spare layout and parity quarters are those of this one
@@ -65,16 +55,14 @@ void BBMgr_Skip_Zolte::Initialize() {
     m_api_p->BlockSelectedSet(1, 0, true);
     m_api_p->BlockSelectionCommit();
 
-    if (m_head == nullptr) {
-        m_head = static_cast<u8*>(m_api_p->BufAlloc(kHeadBufBytes));
-        if (m_head == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
+    if (!m_head) {
+        m_head.Take(m_api_p, kHeadBufBytes, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
         for (u32 i = 0; i < kHeadBytes * MAX_SOCKET_NUM; ++i) m_head[i] = 0;
     }
     const u32 pageBytes = (m_mainarea_sz_words + m_spare_sz_words) * m_dev_word_size;
     for (auto& p : m_page) {
-        if (p != nullptr) continue;
-        p = static_cast<u8*>(m_api_p->BufAlloc(pageBytes + kPageExtra));
-        if (p == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
+        if (p) continue;
+        p.Take(m_api_p, pageBytes + kPageExtra, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
         for (u32 i = 0; i < pageBytes + kPageExtra; ++i) p[i] = 0xFF;
     }
 }
@@ -86,7 +74,7 @@ bool BBMgr_Skip_Zolte::BadBlocksReadNotify() {
 }
 
 void BBMgr_Skip_Zolte::GenerateHead() {
-    if (m_head == nullptr) return;
+    if (!m_head) return;
     for (u32 i = 0; i < kHeadBytes * MAX_SOCKET_NUM; ++i) m_head[i] = 0;
     const u32 bs = m_blocksize;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
@@ -96,7 +84,7 @@ void BBMgr_Skip_Zolte::GenerateHead() {
             BBMgr_Skip::BlockNumTranslate(logical, phys, 0);
             return phys[d];
         };
-        u8* h = m_head + kHeadBytes * d;
+        u8* h = m_head.get() + kHeadBytes * d;
         PutLE32(h + 0, ZolteText::kMagic);
         PutLE32(h + 4, ZolteText::kEntries);
         u32 offset = 0, size = 0;
@@ -123,15 +111,15 @@ void BBMgr_Skip_Zolte::GenerateHead() {
 void BBMgr_Skip_Zolte::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) {
     BadBlockMgr::PageDataGet(block, page, mode, data, info);
     mode = DATA_MODE_COMMON;
-    if (block != 0 || page != 0 || m_head == nullptr) return;
+    if (block != 0 || page != 0 || !m_head) return;
 
     const u32 main = m_mainarea_sz_words * m_dev_word_size;
     const u32 spare = m_spare_sz_words * m_dev_word_size;
     mode = DATA_MODE_PER_DUT;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        u8* p = m_page[d];
+        u8* p = m_page[d].get();
         for (u32 i = 0; i < main + spare; ++i) p[i] = 0xFF;
-        const u8* h = m_head + kHeadBytes * d;
+        const u8* h = m_head.get() + kHeadBytes * d;
         for (u32 i = 0; i < kHeadBytes; ++i) p[i] = h[i];
         p[main + 1] = kSpareTag[0];
         p[main + 2] = kSpareTag[1];

@@ -10,17 +10,9 @@
 #pragma once
 
 #include "bbm/BBMgr_Skip.h"
+#include "bbm/SchemeMemory.h"
+#include "bbm/mpf/MpfText.h"
 #include "bbm/mpf/QmpPartitionModel.h"
-
-namespace ZolteText {
-inline constexpr char kCheckFailed[] = "BBMgr_Skip_Zolte::Initialize===> Partition table check failed!";
-inline constexpr char kNotContiguous[] = "Partition %d start %d not contiguous with Parition %d end %d\n";
-inline constexpr char kBlockSize[] = "m_blocksize = 0x%X\n";
-inline constexpr u32 kMagic = 0xB005F1ADu;
-inline constexpr u32 kEntries = 9;
-inline constexpr char kNames[kEntries][16] = {"boot1", "boot2", "ctrl",  "nvdata", "k0",
-                                              "k1",    "root0", "root1", "ZolteFS"};
-}  // namespace ZolteText
 
 class BBMgr_Skip_Zolte : public BBMgr_Skip {
 public:
@@ -29,7 +21,7 @@ public:
     static constexpr u32 kHeadBufBytes = 1812;
     static constexpr u32 kPageExtra = 100;
 
-    BBMgr_Skip_Zolte(const BB_SCHEME_ARGS& a);
+    explicit BBMgr_Skip_Zolte(const BB_SCHEME_ARGS& a);
     ~BBMgr_Skip_Zolte() override;
 
     void Initialize() override;
@@ -39,12 +31,12 @@ public:
     // Builds every socket's head from its bad blocks.
     void GenerateHead();
     // Socket d's head (kHeadBytes), null before Initialize.
-    const u8* Head(u32 d) const { return m_head ? m_head + kHeadBytes * d : nullptr; }
+    const u8* Head(u32 d) const { return m_head ? m_head.get() + kHeadBytes * d : nullptr; }
     u32 BlockSize() const { return m_blocksize; }
 
 private:
     QmpPartitionModel m_parts;
     u32 m_blocksize;
-    u8* m_head;                  // host memory, kHeadBufBytes
-    u8* m_page[MAX_SOCKET_NUM];  // host memory, page bytes + kPageExtra each
+    HostArray<u8> m_head;                  // kHeadBufBytes
+    HostArray<u8> m_page[MAX_SOCKET_NUM];  // page bytes + kPageExtra each
 };

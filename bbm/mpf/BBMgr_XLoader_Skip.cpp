@@ -4,8 +4,7 @@
 
 class BBMgr_XLoader_Skip : public BBMgr_GenericMPF {
 public:
-    BBMgr_XLoader_Skip(const BB_SCHEME_ARGS& a) : BBMgr_GenericMPF(a) {}
-    ~BBMgr_XLoader_Skip() override {}
+    explicit BBMgr_XLoader_Skip(const BB_SCHEME_ARGS& a) : BBMgr_GenericMPF(a) {}
 };
 
 BB_SCHEME_UNIT(BBMgr_XLoader_Skip, 114, "X-Loader Skip", "..\\BBMgr_X-Loader_Skip")

@@ -53,7 +53,7 @@ bool MtdBbtMarkBad(u8* table, u32 tableBytes, u32 block) {
 
 bool MtdBbtIsBad(const u8* table, u32 tableBytes, u32 block) {
     if (block / 4 >= tableBytes) return false;
-    return ((table[block / 4] >> (2 * (block % 4))) & 3u) == 0;
+    return (((u32)table[block / 4] >> (2 * (block % 4))) & 3u) == 0;
 }
 
 bool MtdBbtBuildPage(u8* page, u32 pageBytes, const MtdBbtPlacement& where, MtdBbtCopy copy,

@@ -76,7 +76,7 @@ void UnpackSymbols(const u8* bytes, u32 nbits, u32 bits, SymbolStreamOrder order
             if (pos < nbits) {
                 u8 byte = bytes[pos / 8];
                 if (invert) byte = (u8)~byte;
-                bit = order.byteLsbFirst ? (byte >> (pos % 8)) & 1u : (byte >> (7 - pos % 8)) & 1u;
+                bit = order.byteLsbFirst ? ((u32)byte >> (pos % 8)) & 1u : ((u32)byte >> (7 - pos % 8)) & 1u;
             }
             if (bit) v |= order.symbolLsbFirst ? (1u << k) : (1u << (bits - 1 - k));
         }

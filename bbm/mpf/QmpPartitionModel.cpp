@@ -140,8 +140,7 @@ void QmpPartitionModel::SelectImageOnly() {
 namespace {
 
 [[noreturn]] void Raise553(FlashProgAPI* api, u16 line, const char* file, const char* msg) {
-    api->ErrorRaise(553, line, file, msg);
-    ExcErrorMsg(553, line, file, msg);
+    scheme_memory::Raise(api, 553, line, file, msg);
 }
 
 }  // namespace
@@ -150,12 +149,8 @@ bool QmpPageSizeSupported(u32 mainBytes) {
     return mainBytes == 512 || mainBytes == 2048 || mainBytes == 4096 || mainBytes == 8192;
 }
 
-u16* QmpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 spareWords, const char* file) {
-    u32 valid = 0, offset = 0, masks = 0;
-    api->SFValueGet(SpecialMarkText::kSettingValid, &valid);
-    api->SFValueGet(BBText::kSettingBBMarkerOffset, &offset);
-    api->SFValueGet(SpecialMarkText::kSettingMasks, &masks);
-
+HostArray<u16> QmpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 spareWords, u32 valid,
+                                   u32 offset, u32 masks, const char* file) {
     // The standard codes of entries 0 and 5 (the offset entry takes entry
     // 0's code): the standard builder's rules, with the offset at 0.
     u16 std64[SpecialBBMarkDescriptor::kEntries];
@@ -171,8 +166,8 @@ u16* QmpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 spa
         Raise553(api, __LINE__, file, msg);
     }
 
-    u16* d = static_cast<u16*>(api->BufAlloc(L * (u32)sizeof(u16)));
-    if (d == nullptr) Raise553(api, __LINE__, file, BBText::kNoEnoughMemory);
+    HostArray<u16> d;
+    d.Take(api, L, __LINE__, file, BBText::kNoEnoughMemory);
     for (u32 k = 0; k + 1 < L; ++k) d[k] = SpecialBBMarkDescriptor::kIgnore;
     d[L - 1] = SpecialBBMarkDescriptor::kEnd;
     d[0] = std64[0];
@@ -181,10 +176,10 @@ u16* QmpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 spa
     return d;
 }
 
-u16* SevenCodeSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, const char* file) {
+HostArray<u16> SevenCodeSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, const char* file) {
     if (wordSize != 1 && wordSize != 2) Raise553(api, __LINE__, file, SpecialMarkText::kBadDataWidth);
-    u16* d = static_cast<u16*>(api->BufAlloc(18));
-    if (d == nullptr) Raise553(api, __LINE__, file, BBText::kNoEnoughMemory);
+    HostArray<u16> d;
+    d.Take(api, 9, __LINE__, file, BBText::kNoEnoughMemory);  // 18 bytes
     const u16 code = wordSize == 1 ? SpecialBBMarkDescriptor::kLowByteAnd : SpecialBBMarkDescriptor::kWordAnd;
     d[0] = code;
     for (u32 k = 1; k < 5; ++k) d[k] = SpecialBBMarkDescriptor::kIgnore;
@@ -210,16 +205,9 @@ bool NfcMpfSpecialMarkFill(u16* entries, u32 wordSize) {
 
 // ------------------------------------------------------------ scheme base
 
-QmpPartitionScheme::QmpPartitionScheme(const BB_SCHEME_ARGS& a, const char* modelFile, const char* notEnoughFmt)
-    : BBMgr_Qualcomm(a),
-      m_parts(a.api_p, modelFile, a.dev_blocks, notEnoughFmt),
-      m_special_mark(nullptr) {}
-
-QmpPartitionScheme::~QmpPartitionScheme() {
-    m_parts.MapsFree();
-    if (m_special_mark) m_api_p->BufFree(m_special_mark);
-    m_special_mark = nullptr;
-}
+QmpPartitionScheme::QmpPartitionScheme(const BB_SCHEME_ARGS& a, const char* schemeFile, const char* modelFile,
+                                       const char* notEnoughFmt)
+    : BBMgr_Qualcomm(a), m_scheme_file(schemeFile), m_parts(a.api_p, modelFile, a.dev_blocks, notEnoughFmt) {}
 
 void QmpPartitionScheme::Initialize() {
     BadBlockMgr::Initialize();
@@ -239,6 +227,10 @@ bool QmpPartitionScheme::BadBlocksReadNotify() {
     return false;
 }
 
+void QmpPartitionScheme::SpecialMarkPrepare() {
+    if (!m_special_mark) m_special_mark = SevenCodeSpecialMarkBuild(m_api_p, m_dev_word_size, m_scheme_file);
+}
+
 bool QmpPartitionScheme::HasSpecialBBmark() { return true; }
 
-u16* QmpPartitionScheme::GetSpecialBBmark() { return m_special_mark; }
+u16* QmpPartitionScheme::GetSpecialBBmark() { return m_special_mark.get(); }

@@ -31,28 +31,9 @@
 #include "BadBlockMgr.h"
 #include "bbm/BBMgr_Qualcomm.h"
 #include "bbm/PartitionMaps.h"
+#include "bbm/SchemeMemory.h"
+#include "bbm/mpf/MpfText.h"
 #include "types.h"
-
-namespace QmpText {
-inline constexpr char kSettingStart[] = "QMP Partition %u Start";
-inline constexpr char kSettingEnd[] = "QMP Partition %u End";
-inline constexpr char kSettingLength[] = "QMP Partition %u Length";
-
-inline constexpr char kNotEnoughBlocksSkt[] = "Not enough blocks in partition %d on SKT %d \n";
-inline constexpr char kPageSizeNotSupported[] = "Page Size is not supported";
-inline constexpr char kStartInvalid[] = "Partition Start Address is invalid value.";
-inline constexpr char kLengthInvalid[] = "Partition Length is invalid value.";
-
-// Refusals of settings that describe no sound layout (n: the setting's
-// partition number).
-inline constexpr char kEndBelowStart[] = "QMP Partition %u End lies below its Start.";
-inline constexpr char kLengthTooLarge[] = "QMP Partition %u Length exceeds the partition.";
-inline constexpr char kOutOfOrder[] = "QMP Partition %u starts at or below the end of QMP Partition %u.";
-inline constexpr char kImageOverlap[] = "QMP Partition %u starts inside the image part of QMP Partition %u.";
-inline constexpr char kUsedAfterUnused[] = "QMP Partition %u is used but QMP Partition %u is not.";
-inline constexpr char kOffsetPastDescriptor[] =
-    "Bad Block Marker Offset %u is past the special BB mark descriptor (at most %u).";
-}  // namespace QmpText
 
 class QmpPartitionModel : public PartitionMaps {
 public:
@@ -125,20 +106,22 @@ bool QmpPageSizeSupported(u32 mainBytes);
 
 // The QMP descriptor: one code per spare-area byte (spareWords x wordSize
 // entries), the standard codes (SpecialMark.h) in entry 0, in entry 5 on
-// 512-byte pages and, with "Special BB Mark Valid", in the entry "Bad Block
-// Marker Offset"; the end code in the last entry. Taken from the host; the
-// caller owns it (BufFree). Error 553 with `file`: a bus word size other than
+// 512-byte pages and, with the mark valid, in the entry `offset`; the end
+// code in the last entry. valid, offset and masks: the settings "Special BB
+// Mark Valid", "Bad Block Marker Offset" and "Bad Block Mark Masks" (absent:
+// 0). Taken from the host. Error 553 with `file`: a bus word size other than
 // 1 or 2 bytes ("device data width specified niether 16 nor 8!?"), a valid
 // mark whose offset reaches the last entry, a spare area too small for the
 // codes ("Page Size is not supported"), no memory ("No Enough Memory!");
 // nothing is allocated then.
-u16* QmpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 spareWords, const char* file);
+HostArray<u16> QmpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 spareWords, u32 valid,
+                                   u32 offset, u32 masks, const char* file);
 
 // The seven-code descriptor of the generic family in an 18-byte host buffer:
 // spare words 0 and 5 compared (3 on an 8-bit bus, 1 on a 16-bit bus), words
 // 1..4 ignored, then the end code. Error 553 as above for the width and for
 // no memory.
-u16* SevenCodeSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, const char* file);
+HostArray<u16> SevenCodeSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, const char* file);
 
 // The 64-entry descriptor of "NFC MPF": 8-bit bus spare bytes 0 and 53
 // (end code in 54), 16-bit bus spare words 0 and 5 (end code in 6), every
@@ -150,16 +133,20 @@ bool NfcMpfSpecialMarkFill(u16* entries, u32 wordSize);
 // A scheme of the QMP family: BBMgr_Qualcomm with the partition model and a
 // special mark. Initialize runs BadBlockMgr::Initialize, reads the partition
 // settings, applies the scheme's selection (SelectionApply), takes the maps
-// and prepares the scheme's descriptor (SpecialMarkPrepare). Translation is
-// the map lookup; every block of the device is walked by Program;
+// and prepares the scheme's descriptor (SpecialMarkPrepare; the family's
+// seven-code descriptor unless the scheme has another). Translation is the
+// map lookup; every block of the device is walked by Program;
 // BadBlocksReadNotify runs the base check and, when it does not ask to stop,
-// builds the maps (their socket failures never stop the job). The
-// destructor gives the maps and the descriptor back and prints nothing of
-// its own.
+// builds the maps (their socket failures never stop the job). The maps and
+// the descriptor go back to the host with the object; the base prints no
+// destructor line of its own.
 class QmpPartitionScheme : public BBMgr_Qualcomm {
 public:
-    QmpPartitionScheme(const BB_SCHEME_ARGS& a, const char* modelFile, const char* notEnoughFmt);
-    ~QmpPartitionScheme() override;
+    // schemeFile: the source-file name of the errors the base raises for the
+    // scheme; modelFile: that of the model's settings and map errors;
+    // notEnoughFmt: the line for a partition out of good blocks.
+    QmpPartitionScheme(const BB_SCHEME_ARGS& a, const char* schemeFile, const char* modelFile,
+                       const char* notEnoughFmt);
 
     void Initialize() override;
     using BBMgr_Skip::BlockNumTranslate;
@@ -175,9 +162,11 @@ protected:
     // Checks the layout the scheme needs and changes the block selection.
     virtual void SelectionApply() = 0;
     // Builds m_special_mark when still none (and any check that runs on
-    // every Initialize).
-    virtual void SpecialMarkPrepare() = 0;
+    // every Initialize); by default the seven-code descriptor.
+    virtual void SpecialMarkPrepare();
 
+    const char* m_scheme_file;
+    // Declared before the model: the maps go back before the descriptor.
+    HostArray<u16> m_special_mark;
     QmpPartitionModel m_parts;
-    u16* m_special_mark;  // host memory
 };

@@ -106,6 +106,19 @@ Settings GbbmV22() {
     return s;
 }
 
+// Partitions 1 and 2 (then "Partition 3 ID" is absent), in blocks.
+Settings XsrParts() {
+    Settings s = GbbmAreas();
+    for (unsigned i = 0; i < 2; ++i) {
+        s.push_back({Numbered("Partition %u ID", i + 1), i + 1});
+        s.push_back({Numbered("Partition %u Attribute", i + 1), 0});
+        s.push_back({Numbered("Partition %u Start", i + 1), 100 * i});
+        s.push_back({Numbered("Partition %u Length", i + 1), 100});
+    }
+    s.push_back({"Partition Table Format start size", 0});
+    return s;
+}
+
 void GbbmTexts(SchemeFixture& f) {
     f.host().SetSetting("EPIAInf1", std::string("first EPIA text"));
     f.host().SetSetting("EPIAInf2", std::string("second EPIA text"));
@@ -147,6 +160,7 @@ const std::map<u32, LeastSettings>& Table() {
               {}}},
         {33, {GbbmV2(), {}}},
         {66, {Smp(), {}}},
+        {77, {XsrParts(), {}}},
         {84, {}},
         {95, {GbbmV22(), GbbmTexts}},
         {105, {Qmp(), {}}},
@@ -163,6 +177,9 @@ const std::map<u32, LeastSettings>& Table() {
         {230, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {233, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {248, {{{"MON: Number of Reserved blocks", 40}}, {}}},
+        {262, {XsrParts(), {}}},
+        {218, {}},
+        {222, {{{"Ost: Manufactory ID", 0xEC}, {"Ost: Device ID", 0xD3}, {"Ost: Number of Reserved blocks", 40}}, {}}},
         {267, {QmpNineGiven(), {}}},
         {273, {}},
     };
@@ -333,6 +350,48 @@ TEST(SchemeList, EveryUnitUnderBbmIsListed) {
         EXPECT_EQ(std::string(it->second->display_name), u.second.second);
     }
     EXPECT_EQ(units.size(), listed.size());
+}
+
+// ------------------------------------------------------------ the layout
+
+// The folder of a product source among the subsystem folders in building
+// order (bbm/ lowest); -1 for include/ and engine/, which include no bbm/.
+int FolderRank(const std::string& rel) {
+    static const char* const kOrder[] = {"bbm/xsr/", "bbm/gbbm/", "bbm/ftl/", "bbm/controller/",
+                                         "bbm/remap/", "bbm/mpf/",  "bbm/"};
+    for (size_t i = 0; i < 7; ++i)
+        if (rel.rfind(kOrder[i], 0) == 0) return (int)(6 - i);
+    return -1;
+}
+
+TEST(Layout, AFolderIncludesOnlyItsOwnAndLowerFolders) {
+    const char* src = std::getenv("NAND_SOURCE_DIR");
+    const std::filesystem::path root = src ? src : ".";
+    ASSERT_TRUE(std::filesystem::exists(root / "bbm")) << "run from the source tree";
+    const std::regex inc(R"re(#include\s+"((bbm|engine)/[^"]+)")re");
+    size_t files = 0;
+    for (const char* top : {"include", "engine", "bbm"}) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root / top)) {
+            if (!e.is_regular_file()) continue;
+            const std::string rel = std::filesystem::relative(e.path(), root).generic_string();
+            ++files;
+            std::ifstream in(e.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string s = text.str();
+            const int rank = FolderRank(rel);
+            for (std::sregex_iterator m(s.begin(), s.end(), inc), end; m != end; ++m) {
+                const std::string target = (*m)[1];
+                if (rank < 0) {
+                    EXPECT_NE(target.rfind("bbm/", 0), 0u) << rel << " includes the scheme folder's " << target;
+                    continue;
+                }
+                EXPECT_NE(target.rfind("engine/", 0), 0u) << rel << " includes the engine's " << target;
+                EXPECT_LE(FolderRank(target), rank) << rel << " includes " << target << " of a later folder";
+            }
+        }
+    }
+    EXPECT_GT(files, 0u);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ Rig::Rig(const Job& job) : m_job(job) {
             for (uint32_t p = 0; p < kPages; ++p) c.LoadPageRaw(pl.block, p, page.data());
         }
         for (uint32_t b : job.bad[d]) c.MarkFactoryBad(b);
-        for (const nandjob::FaultSpec& f : job.faults[d]) nandjob::InjectFault(c, f);
+        for (const nandjob::ChipFault& f : job.faults[d]) nandjob::InjectFault(c, f);
     }
 }
 

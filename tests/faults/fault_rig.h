@@ -77,7 +77,7 @@ struct Job {
     Engine engine = kSequencer;
     Scheme scheme = SkipScheme();
     std::array<std::vector<uint32_t>, 4> bad;            // factory-marked blocks by DUT
-    std::array<std::vector<nandjob::FaultSpec>, 4> faults;  // by DUT
+    std::array<std::vector<nandjob::ChipFault>, 4> faults;  // by DUT
     std::vector<Preload> preload;
     std::vector<nandjob::Op> ops = {nandjob::Op::Erase, nandjob::Op::Program, nandjob::Op::Verify};
     long abort_after_polls = -1;

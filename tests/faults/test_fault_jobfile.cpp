@@ -12,13 +12,13 @@
 namespace {
 
 using nandjob::FaultKind;
-using nandjob::FaultSpec;
+using nandjob::ChipFault;
 using nandjob::JobError;
 using nlohmann::json;
 
-FaultSpec Parsed(const json& fault) {
+ChipFault Parsed(const json& fault) {
     const json job = {{"image", {{"generate", {{"blocks", 1}}}}}, {"sockets", {{"2", {{"faults", {fault}}}}}}};
-    const nandjob::JobSpec j = nandjob::ParseJob(job, "");
+    const nandjob::Job j = nandjob::ParseJob(job, "");
     EXPECT_EQ(j.sockets[1].faults.size(), 1u);
     return j.sockets[1].faults.at(0);
 }
@@ -34,7 +34,7 @@ std::string ErrorOf(const json& fault) {
 }
 
 TEST(FaultJobFile, EveryNewKindWithItsKeys) {
-    FaultSpec f = Parsed({{"kind", "program_no_stick"}, {"block", 9}});
+    ChipFault f = Parsed({{"kind", "program_no_stick"}, {"block", 9}});
     EXPECT_EQ(f.kind, FaultKind::ProgramNoStick);
     EXPECT_EQ(f.block, 9u);
     EXPECT_EQ(f.page, -1);

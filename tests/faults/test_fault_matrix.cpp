@@ -32,7 +32,7 @@ namespace {
 
 using namespace faultrig;
 using nandjob::FaultKind;
-using nandjob::FaultSpec;
+using nandjob::ChipFault;
 
 constexpr unsigned kFaultDut = 1;   // socket 3
 constexpr uint32_t kLogical = 2;    // the image block above the fault
@@ -48,7 +48,7 @@ enum class Where {
 
 struct Kind {
     const char* name;
-    FaultSpec fault;       // .block is set to the physical block of kLogical on the faulty chip
+    ChipFault fault;       // .block is set to the physical block of kLogical on the faulty chip
     bool preload;          // that block holds old data before the job
     const char* fails_in;  // the call that reports the socket first
     uint32_t op;           // with this operation code
@@ -56,8 +56,8 @@ struct Kind {
     int stop_answer;       // that call's answer when the host asks to stop; -1: a raised error ends it
 };
 
-FaultSpec Fault(FaultKind k, int page = (int)kFaultPage) {
-    FaultSpec f;
+ChipFault Fault(FaultKind k, int page = (int)kFaultPage) {
+    ChipFault f;
     f.kind = k;
     f.page = page;
     return f;
@@ -68,7 +68,7 @@ std::vector<Kind> Kinds() {
     v.push_back({"program_fail", Fault(FaultKind::ProgramFail), false, "Program", 3, Where::Page, 6});
     v.push_back({"program_no_stick", Fault(FaultKind::ProgramNoStick), false, "Verify", 5, Where::Page, 11});
     {
-        FaultSpec f = Fault(FaultKind::ProgramNoStick);
+        ChipFault f = Fault(FaultKind::ProgramNoStick);
         f.kept_bytes = 1500;
         v.push_back({"program_no_stick_partly", f, false, "Verify", 5, Where::Page, 11});
     }
@@ -77,20 +77,20 @@ std::vector<Kind> Kinds() {
     v.push_back({"wear_out", Fault(FaultKind::WearOut, -1), false, "Erase", 2, Where::Block, 10});
     v.push_back({"unstable_read", Fault(FaultKind::UnstableRead), false, "Verify", 5, Where::Page, 11});
     {
-        FaultSpec f = Fault(FaultKind::BitFlip);
+        ChipFault f = Fault(FaultKind::BitFlip);
         f.byte = 100;
         f.bit = 3;
         v.push_back({"bitflip", f, false, "Verify", 5, Where::Page, 11});
     }
     v.push_back({"stuck_busy_at", Fault(FaultKind::StuckBusyAt), false, "Program", 3, Where::Page, 6});
     {
-        FaultSpec f = Fault(FaultKind::WrongId, -1);
+        ChipFault f = Fault(FaultKind::WrongId, -1);
         f.byte = 1;
         f.value = 0xDA;
         v.push_back({"wrong_id", f, false, "PowerUp", 0, Where::Zero, -1});
     }
     {
-        FaultSpec f = Fault(FaultKind::StuckBusy, -1);
+        ChipFault f = Fault(FaultKind::StuckBusy, -1);
         f.from_power_on = true;
         v.push_back({"stuck_busy", f, false, "PowerUp", 6, Where::Zero, -1});
     }
@@ -194,7 +194,7 @@ std::string CaseName(const testing::TestParamInfo<Case>& i) {
 
 Job FaultJob(const Case& c, const Reference& ref) {
     Job j = BaseJob(*c.engine, c.scheme());
-    FaultSpec f = c.kind.fault;
+    ChipFault f = c.kind.fault;
     f.block = ref.fault_block;
     j.faults[kFaultDut].push_back(f);
     if (c.kind.preload) j.preload.push_back(Preload{kFaultDut, ref.fault_block, 0x5A});
@@ -295,7 +295,7 @@ TEST(FaultJobs, WearOutShowsInTheJobAfterItsLastErase) {
     const Reference& ref = ReferenceOf(kSequencer, SkipScheme());
     ASSERT_EQ(ref.trouble, "");
     Job job = BaseJob(kSequencer, SkipScheme());
-    FaultSpec f = Fault(FaultKind::WearOut, -1);
+    ChipFault f = Fault(FaultKind::WearOut, -1);
     f.block = ref.fault_block;
     f.erases = 1;
     job.faults[kFaultDut].push_back(f);
@@ -327,11 +327,11 @@ TEST(FaultJobs, SeveralFaultySocketsEachFailAlone) {
         const Reference& ref = ReferenceOf(*e, MonahansScheme());
         ASSERT_EQ(ref.trouble, "");
         Job job = BaseJob(*e, MonahansScheme());
-        FaultSpec pf = Fault(FaultKind::ProgramFail, 5);
+        ChipFault pf = Fault(FaultKind::ProgramFail, 5);
         pf.block = PhysicalOf(ref.chips[0], 3, 5);
         job.faults[0].push_back(pf);
         for (unsigned d : {1u, 2u}) {
-            FaultSpec ns = Fault(FaultKind::ProgramNoStick);
+            ChipFault ns = Fault(FaultKind::ProgramNoStick);
             ns.block = PhysicalOf(ref.chips[d], kLogical, kFaultPage);
             job.faults[d].push_back(ns);
         }

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using nandjob::JobError;
 using nandjob::JobRunner;
-using nandjob::JobSpec;
+using nandjob::Job;
 using nlohmann::json;
 
 const nandjob::Geometry kGeo;
@@ -127,12 +127,12 @@ TEST(JobFile, ErrorsNameTheKey) {
 }
 
 TEST(JobFile, DefaultsAndPaths) {
-    JobSpec j = nandjob::ParseJob({{"image", "img/a.bin"},
-                                   {"settings", {{"Bad block handling type", 1}, {"Name", "text"}}},
-                                   {"sockets", {{"2", {{"load", "old/socket2.bin"}, {"bad_blocks", {9, 3, 9}}}},
-                                                {"3", {{"present", false}}}}},
-                                   {"host", {{"properties", {{"0x12", 4096}, {"7", "seven"}}}, {"option_8", true}}}},
-                                  "/jobs");
+    Job j = nandjob::ParseJob({{"image", "img/a.bin"},
+                               {"settings", {{"Bad block handling type", 1}, {"Name", "text"}}},
+                               {"sockets", {{"2", {{"load", "old/socket2.bin"}, {"bad_blocks", {9, 3, 9}}}},
+                                            {"3", {{"present", false}}}}},
+                               {"host", {{"properties", {{"0x12", 4096}, {"7", "seven"}}}, {"option_8", true}}}},
+                              "/jobs");
     EXPECT_EQ(j.image.path, "/jobs/img/a.bin");
     EXPECT_EQ(j.window_blocks, 0u);
     EXPECT_EQ(j.operations, (std::vector<nandjob::Op>{nandjob::Op::Erase, nandjob::Op::Program, nandjob::Op::Verify}));
@@ -181,7 +181,7 @@ TEST(Image, FileIsPaddedToWholeBlocksAndChecked) {
     std::string page(2112 * 3, '\x11');
     WriteFile(dir + "/ok.bin", page);
     WriteFile(dir + "/odd.bin", page + "x");
-    JobSpec j = nandjob::ParseJob({{"image", "ok.bin"}}, dir);
+    Job j = nandjob::ParseJob({{"image", "ok.bin"}}, dir);
     uint64_t data = 0;
     auto img = nandjob::LoadImage(j, kGeo, &data);
     EXPECT_EQ(data, 3 * 2112u);
@@ -201,7 +201,7 @@ TEST(Image, FileIsPaddedToWholeBlocksAndChecked) {
 // ------------------------------------------------------------------ windows
 
 TEST(Windows, CoverTheImageBlockByBlock) {
-    JobSpec j = nandjob::ParseJob({{"image", {{"generate", {{"blocks", 5}}}}}, {"window_blocks", 2}}, "");
+    Job j = nandjob::ParseJob({{"image", {{"generate", {{"blocks", 5}}}}}, {"window_blocks", 2}}, "");
     JobRunner r(j);
     std::vector<uint8_t> buf(r.image().size());
     auto w = r.Windows(buf.data());
@@ -228,7 +228,7 @@ TEST(Windows, StreamableOnFluxStrideFpgas) {
 }
 
 TEST(Windows, OneJobAtATime) {
-    const JobSpec j = nandjob::ParseJob({{"image", {{"generate", {{"blocks", 1}}}}}}, "");
+    const Job j = nandjob::ParseJob({{"image", {{"generate", {{"blocks", 1}}}}}}, "");
     {
         JobRunner a(j);
         EXPECT_THROW(JobRunner b(j), std::logic_error);

@@ -34,7 +34,7 @@ const char kUsage[] =
 int RunJobFile(const std::string& job_file, const std::string& out_dir, bool quiet, std::FILE* out, std::FILE* err,
                std::FILE* progress) {
     try {
-        JobSpec job = LoadJobFile(job_file);
+        Job job = LoadJobFile(job_file);
         JobRunner runner(job);
         std::unique_ptr<TerminalProgress> bar;
         if (progress && !quiet) bar = std::make_unique<TerminalProgress>(progress);

@@ -20,7 +20,7 @@ std::vector<uint8_t> GenerateImage(uint32_t blocks, uint32_t seed, const Geometr
     return img;
 }
 
-std::vector<uint8_t> LoadImage(const JobSpec& job, const Geometry& g, uint64_t* data_bytes) {
+std::vector<uint8_t> LoadImage(const Job& job, const Geometry& g, uint64_t* data_bytes) {
     std::vector<uint8_t> img;
     if (job.image.generate) {
         img = GenerateImage(job.image.gen_blocks, job.image.gen_seed, g);

@@ -13,7 +13,7 @@ namespace nandjob {
 // of blocks. Errors (missing file, not whole pages, larger than the chip)
 // are JobErrors on the key "image".
 // *data_bytes (when given) = the image's size before the padding.
-std::vector<uint8_t> LoadImage(const JobSpec& job, const Geometry& g = DefaultGeometry(),
+std::vector<uint8_t> LoadImage(const Job& job, const Geometry& g = DefaultGeometry(),
                                uint64_t* data_bytes = nullptr);
 
 // A reproducible image of `blocks` blocks: pseudo-random bytes from the seed,

@@ -102,11 +102,11 @@ std::string FaultKindList() {
     return list;
 }
 
-FaultSpec ParseFault(const json& v, const std::string& key, const Geometry& g) {
+ChipFault ParseFault(const json& v, const std::string& key, const Geometry& g) {
     NeedObject(v, key);
     if (!v.contains("kind")) throw JobError(Sub(key, "kind"), "missing");
     const std::string kind = String(v["kind"], Sub(key, "kind"));
-    FaultSpec f;
+    ChipFault f;
     auto need = [&](const char* name) -> const json& {
         if (!v.contains(name)) throw JobError(Sub(key, name), "missing (needed by a " + kind + " fault)");
         return v[name];
@@ -173,10 +173,10 @@ FaultSpec ParseFault(const json& v, const std::string& key, const Geometry& g) {
     return f;
 }
 
-SocketSpec ParseSocket(const json& v, const std::string& key, const std::string& base, const Geometry& g) {
+SocketSetup ParseSocket(const json& v, const std::string& key, const std::string& base, const Geometry& g) {
     NeedObject(v, key);
     OnlyKeys(v, key, {"present", "enabled", "bad_blocks", "load", "faults"});
-    SocketSpec s;
+    SocketSetup s;
     if (v.contains("present")) s.present = Bool(v["present"], Sub(key, "present"));
     s.enabled = s.present;
     if (v.contains("enabled")) s.enabled = Bool(v["enabled"], Sub(key, "enabled"));
@@ -237,7 +237,7 @@ const char* FaultKey(FaultKind k) {
     return "";
 }
 
-void InjectFault(sim::NandChip& chip, const FaultSpec& f) {
+void InjectFault(sim::NandChip& chip, const ChipFault& f) {
     switch (f.kind) {
         case FaultKind::ProgramFail: chip.InjectProgramFail(f.block, f.page); break;
         case FaultKind::EraseFail: chip.InjectEraseFail(f.block); break;
@@ -259,8 +259,8 @@ std::string ResolvePath(const std::string& base, const std::string& p) {
     return base + "/" + p;
 }
 
-JobSpec ParseJob(const json& j, const std::string& base_dir, const Geometry& g) {
-    JobSpec job;
+Job ParseJob(const json& j, const std::string& base_dir, const Geometry& g) {
+    Job job;
     job.base_dir = base_dir;
     NeedObject(j, "");
     OnlyKeys(j, "", {"settings", "image", "window_blocks", "operations", "fpga", "board", "sockets", "host",
@@ -389,7 +389,7 @@ JobSpec ParseJob(const json& j, const std::string& base_dir, const Geometry& g) 
     return job;
 }
 
-JobSpec LoadJobFile(const std::string& path, const Geometry& g) {
+Job LoadJobFile(const std::string& path, const Geometry& g) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw JobError("", "cannot open job file " + path);
     json j;
@@ -401,7 +401,7 @@ JobSpec LoadJobFile(const std::string& path, const Geometry& g) {
     std::string base;
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos) base = path.substr(0, slash == 0 ? 1 : slash);
-    JobSpec job = ParseJob(j, base, g);
+    Job job = ParseJob(j, base, g);
     job.file = path;
     return job;
 }

@@ -48,7 +48,7 @@ enum class FaultKind {
 };
 const char* FaultKey(FaultKind k);
 
-struct FaultSpec {
+struct ChipFault {
     FaultKind kind = FaultKind::ProgramFail;
     uint32_t block = 0;
     int page = -1;          // program_fail, program_no_stick, erase_leaves_bits: -1 = every page
@@ -62,34 +62,34 @@ struct FaultSpec {
 };
 
 // Puts the fault into the chip (wrong_id: the chip's ID byte).
-void InjectFault(sim::NandChip& chip, const FaultSpec& f);
+void InjectFault(sim::NandChip& chip, const ChipFault& f);
 
-struct SocketSpec {
+struct SocketSetup {
     bool present = true;   // a chip sits in the socket
     bool enabled = true;   // the job uses the socket (default: present)
     std::vector<uint32_t> bad_blocks;  // factory-marked before the job
     std::string load;      // earlier dump to start from (resolved path), empty: blank chip
-    std::vector<FaultSpec> faults;
+    std::vector<ChipFault> faults;
 };
 
-struct ImageSpec {
+struct ImageSource {
     std::string path;          // resolved path of the image file; empty when generated
     bool generate = false;
     uint32_t gen_blocks = 0;
     uint32_t gen_seed = 0;
 };
 
-struct JobSpec {
+struct Job {
     std::string file;      // the job file (for messages)
     std::string base_dir;  // paths are relative to this
     std::map<std::string, sim::Setting> settings;
-    ImageSpec image;
+    ImageSource image;
     uint32_t window_blocks = 0;  // 0: one window over the whole image
     std::vector<Op> operations = {Op::Erase, Op::Program, Op::Verify};
     uint16_t fpga_version = 0xF116;
     uint8_t fpga_revision = 5;
     sim::Board board = sim::Board::Cs3;
-    std::array<SocketSpec, 4> sockets;  // by socket number - 1
+    std::array<SocketSetup, 4> sockets;  // by socket number - 1
     long abort_after_polls = -1;
     bool fail_report_answer = true;
     bool option_8 = false;
@@ -110,9 +110,9 @@ struct Geometry {
 Geometry DefaultGeometry();
 
 // Reads a job from JSON; relative paths are taken from base_dir.
-JobSpec ParseJob(const nlohmann::json& j, const std::string& base_dir, const Geometry& g = DefaultGeometry());
+Job ParseJob(const nlohmann::json& j, const std::string& base_dir, const Geometry& g = DefaultGeometry());
 // Reads and parses a job file.
-JobSpec LoadJobFile(const std::string& path, const Geometry& g = DefaultGeometry());
+Job LoadJobFile(const std::string& path, const Geometry& g = DefaultGeometry());
 
 // Path joining as the job file means it: absolute paths stay, others are
 // taken from base.

@@ -140,7 +140,7 @@ namespace {
 int g_live_runners = 0;
 }  // namespace
 
-JobRunner::JobRunner(const JobSpec& job) : m_job(job) {
+JobRunner::JobRunner(const Job& job) : m_job(job) {
     if (g_live_runners > 0) throw std::logic_error("nandjob: only one job can run at a time in a process");
     ++g_live_runners;
     try {
@@ -172,7 +172,7 @@ void JobRunner::Prepare() {
 
     std::array<Dump, 4> dumps;
     for (unsigned s = 0; s < 4; ++s) {
-        const SocketSpec& ss = m_job.sockets[s];
+        const SocketSetup& ss = m_job.sockets[s];
         if (ss.load.empty()) continue;
         try {
             dumps[s] = ReadDump(ss.load, m_geo);
@@ -208,7 +208,7 @@ void JobRunner::Prepare() {
     host.SelectAll(0, true);
 
     for (unsigned s = 0; s < 4; ++s) {
-        const SocketSpec& ss = m_job.sockets[s];
+        const SocketSetup& ss = m_job.sockets[s];
         const unsigned dut = 3 - s;
         SocketReport& rep = m_result.sockets[s];
         rep.socket = s + 1;
@@ -221,7 +221,7 @@ void JobRunner::Prepare() {
         for (uint32_t b : ss.bad_blocks) chip->MarkFactoryBad(b);
         uint8_t id[8];
         for (unsigned i = 0; i < 8; ++i) id[i] = desc.id[i];
-        for (const FaultSpec& f : ss.faults) {
+        for (const ChipFault& f : ss.faults) {
             InjectFault(*chip, f);
             if (f.kind == FaultKind::WrongId) id[f.byte] = (uint8_t)f.value;
         }
@@ -415,7 +415,7 @@ ordered_json SocketJson(const SocketReport& s, const std::vector<uint32_t>& bloc
     return j;
 }
 
-ordered_json ResultJson(const JobSpec& job, const JobResult& r) {
+ordered_json ResultJson(const Job& job, const JobResult& r) {
     ordered_json j;
     j["job"] = job.file;
     j["exit_status"] = r.exit_status;

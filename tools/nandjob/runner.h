@@ -103,7 +103,7 @@ class JobRunner {
 public:
     // Loads the image and the dumps to start from (JobError when they cannot
     // be used) and builds the programmer with the job's chips.
-    explicit JobRunner(const JobSpec& job);
+    explicit JobRunner(const Job& job);
     ~JobRunner();
     JobRunner(const JobRunner&) = delete;
     JobRunner& operator=(const JobRunner&) = delete;
@@ -119,7 +119,7 @@ public:
 
     // The programmer (chips, host) as the job left it.
     sim::Programmer& programmer() { return *m_prog; }
-    const JobSpec& job() const { return m_job; }
+    const Job& job() const { return m_job; }
     const std::vector<uint8_t>& image() const;
     uint32_t image_blocks() const { return m_image_blocks; }
 
@@ -138,7 +138,7 @@ private:
     OpRecord Call(const std::string& name, const std::function<int()>& f, ProgressSink* progress, uint32_t total,
                   const std::string& label);
 
-    JobSpec m_job;
+    Job m_job;
     Geometry m_geo;
     uint32_t m_image_blocks = 0;
     std::unique_ptr<sim::Programmer> m_prog;
@@ -149,7 +149,7 @@ private:
 };
 
 // JSON texts of the outputs (what WriteOutputs writes).
-nlohmann::ordered_json ResultJson(const JobSpec& job, const JobResult& r);
+nlohmann::ordered_json ResultJson(const Job& job, const JobResult& r);
 nlohmann::ordered_json SocketJson(const SocketReport& s, const std::vector<uint32_t>& blocks);
 
 // The address of a failure report: block << 12 | page.

@@ -26,7 +26,6 @@ using bbmtest::SchemeFixture;
 using bbmtest::Settings;
 
 const u32 kUnmapped = BadBlockMgr::BLOCK_UNMAPPED;
-const char kMarvellFile[] = "..\\BBMgr_Marvell";
 
 class GenericMpf : public ::testing::Test {
 protected:
@@ -86,9 +85,9 @@ TEST_F(GenericMpf, MarvellKeepsTheTailBehindPartitionSixteen) {
 TEST_F(GenericMpf, EndAtTheDeviceEndFailsTheMapCheck) {
     struct {
         u32 id;
-        const char* file;
+        std::string file;
     } cases[] = {{116, GenericMpfText::kHeaderFile}, {114, GenericMpfText::kHeaderFile},
-                 {129, GenericMpfText::kHeaderFile}, {105, kMarvellFile}};
+                 {129, GenericMpfText::kHeaderFile}, {105, bbmtest::UnitFile(105)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         Blocks(1024);
@@ -136,7 +135,7 @@ TEST_F(GenericMpf, OverlappingPartitionsAreRefusedAndHolesAreNot) {
     f.Destroy();
     e = f.Raised([&] { Build(105, {{0, 99, 50}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0}, {200, 299, 50}}); });
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->file, kMarvellFile);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(105));
     EXPECT_EQ(e->message, "QMP Partition 3 is used but QMP Partition 2 is not.");
 }
 
@@ -211,8 +210,8 @@ TEST_F(GenericMpf, SevenCodeAndNfcDescriptors) {
 TEST_F(GenericMpf, BusWidthOtherThan8Or16IsRefused) {
     struct {
         u32 id;
-        const char* file;
-    } cases[] = {{116, "..\\BBMgr_GenericMPF"}, {105, kMarvellFile}, {129, "..\\BBMgr_NFC_ECC_Multiple_Partition"}};
+        std::string file;
+    } cases[] = {{116, bbmtest::UnitFile(116)}, {105, bbmtest::UnitFile(105)}, {129, bbmtest::UnitFile(129)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         f.params.data_width = 32;

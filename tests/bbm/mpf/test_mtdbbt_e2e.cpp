@@ -13,7 +13,7 @@
 
 #include "MtdBbtRef.h"
 #include "QmpSettings.h"
-#include "bbm/mpf/BBMgr_MPF_Uboot.h"
+#include "bbm/mpf/MpfText.h"
 #include "support/ChipJob.h"
 
 namespace {

@@ -16,7 +16,8 @@
 #include "bbm/SchemeFixture.h"
 #include "bbm/SmpPartitionModel.h"
 #include "bbm/SpecialMark.h"
-#include "bbm/mpf/BBMgr_QualcommMPF.h"
+#include "bbm/mpf/MpfText.h"
+#include "bbm/mpf/QmpPartitionModel.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ using bbmtest::RecordingApi;
 using bbmtest::SchemeFixture;
 using bbmtest::Settings;
 
-const char kFile[] = "..\\BBMgr_QualcommMPF";
 const u32 kUnmapped = BadBlockMgr::BLOCK_UNMAPPED;
 
 std::string Fmt(const char* fmt, unsigned a) {
@@ -289,7 +289,7 @@ TEST_F(Qmp, UnsupportedPageSizeIsRefused) {
     auto e = f.Raised([&] { Build({{0, 99, 90}}); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 553u);
-    EXPECT_EQ(e->file, kFile);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(26));
     EXPECT_EQ(e->message, QmpText::kPageSizeNotSupported);
 }
 
@@ -322,7 +322,7 @@ TEST_F(Qmp, MarkOffsetMustLieBeforeTheEndCode) {
         } else {
             ASSERT_TRUE(e);
             EXPECT_EQ(e->code, 553u);
-            EXPECT_EQ(e->file, kFile);
+            EXPECT_EQ(e->file, bbmtest::UnitFile(26));
             EXPECT_EQ(e->message, Fmt(QmpText::kOffsetPastDescriptor, c.offset, c.spare - 2));
         }
         f.Destroy();
@@ -378,7 +378,7 @@ TEST_F(Qmp, FirstMissingSettingIsNamed) {
     auto e = f.Raised([&] { f.Build(26, s); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 553u);
-    EXPECT_EQ(e->file, kFile);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(26));
     EXPECT_EQ(e->message, "Missing parameter: " + gone[0]);
 }
 
@@ -390,7 +390,7 @@ TEST_F(Qmp, UnusedPartitionEndIsStillHeldAgainstTheDevice) {
     auto e = f.Raised([&] { f.Build(26, s); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 553u);
-    EXPECT_EQ(e->file, kFile);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(26));
     EXPECT_EQ(e->message, SmpText::kEndExceedsDevice);
     EXPECT_TRUE(rec.selection.empty());
     f.Destroy();
@@ -403,7 +403,7 @@ TEST_F(Qmp, EndAtTheDeviceEndPassesInitializeAndFailsTheMapCheck) {
     auto e = f.Raised([&] { f.Scan({}); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 32u);
-    EXPECT_EQ(e->file, kFile);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(26));
     EXPECT_EQ(e->message, PartitionMapsText::kAssertEnd);
 }
 
@@ -420,7 +420,7 @@ TEST_P(QmpRefused, BeforeAnySelectionChange) {
     auto e = f.Raised([&] { Build(GetParam().parts); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 553u);
-    EXPECT_EQ(e->file, kFile);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(26));
     EXPECT_EQ(e->message, GetParam().message);
     EXPECT_TRUE(rec.selection.empty());
     f.Destroy();

@@ -12,7 +12,7 @@
 #include "RecordingApi.h"
 #include "bbm/BBText.h"
 #include "bbm/SchemeFixture.h"
-#include "bbm/mpf/BBMgr_MPF_Uboot.h"
+#include "bbm/mpf/MpfText.h"
 #include "bbm/mpf/PageGeometry.h"
 
 namespace {
@@ -25,7 +25,6 @@ using bbmtest::SchemeFixture;
 typedef std::vector<u8> Bytes;
 const u32 N = 8192;
 const u32 kPage = 2112;
-const char kFile[] = "..\\BBMgr_MPF_Uboot";
 
 Bytes RefPage(const char* tag, const std::vector<u32>& bad) { return bbmtest::MtdBbtRefPage(tag, bad); }
 
@@ -169,7 +168,7 @@ TEST_F(Uboot, OtherGeometriesAreRefusedBeforeAnySelectionChange) {
         auto e = f.Raised([&] { Build(); });
         ASSERT_TRUE(e);
         EXPECT_EQ(e->code, 553u);
-        EXPECT_EQ(e->file, kFile);
+        EXPECT_EQ(e->file, bbmtest::UnitFile(184));
         EXPECT_EQ(e->message, MpfPageText::kOnly2048Plus64);
         EXPECT_TRUE(rec.selection.empty());
         f.Destroy();
@@ -194,7 +193,7 @@ TEST_F(Uboot, RegistryEntryAndNothingLeft) {
     ASSERT_TRUE(fp(BadBlockMgr::BB_QUERY_NAME, &a));
     EXPECT_STREQ(static_cast<const char*>(a), "Multiple Partition Uboot");
     ASSERT_TRUE(fp(BadBlockMgr::BB_QUERY_FILE_NAME, &a));
-    EXPECT_STREQ(static_cast<const char*>(a), kFile);
+    EXPECT_STREQ(static_cast<const char*>(a), "..\\BBMgr_MPF_Uboot");
     Build();
     EXPECT_FALSE(f.Scan({{0, {5}}}));
     f.Page(N - 1, 0);

@@ -26,7 +26,6 @@ using bbmtest::Settings;
 typedef std::vector<u8> Bytes;
 const u32 kPage = 2112;
 const u32 BS = 0x20000;  // 64 pages of 2048 main bytes
-const char kFile[] = "..\\BBMgr_Skip_Zolte";
 
 // Partitions 1..9 of ten blocks each from block 0, five of them data.
 std::vector<QmpPart> NineParts() {
@@ -142,7 +141,7 @@ TEST_F(Zolte, PartitionsThatDoNotFollowOneAnotherAreRefused) {
     auto e = f.Raised([&] { Build(parts); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 40u);
-    EXPECT_EQ(e->file, kFile);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(267));
     EXPECT_FALSE(e->has_message);
     ASSERT_GE(f.Events().size(), 2u);
     EXPECT_EQ(f.Events()[f.Events().size() - 2], ZolteText::kCheckFailed);
@@ -175,7 +174,7 @@ TEST_F(Zolte, OtherGeometriesAreRefused) {
     auto e = f.Raised([&] { Build(); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 553u);
-    EXPECT_EQ(e->file, kFile);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(267));
     EXPECT_EQ(e->message, MpfPageText::kOnly2048Plus64);
 }
 
@@ -200,7 +199,7 @@ TEST_F(Zolte, RegistryEntryDestructorLinesAndNothingLeft) {
     ASSERT_TRUE(fp(BadBlockMgr::BB_QUERY_NAME, &a));
     EXPECT_STREQ(static_cast<const char*>(a), "Skip Zolte");
     ASSERT_TRUE(fp(BadBlockMgr::BB_QUERY_FILE_NAME, &a));
-    EXPECT_STREQ(static_cast<const char*>(a), kFile);
+    EXPECT_STREQ(static_cast<const char*>(a), "..\\BBMgr_Skip_Zolte");
     Build();
     EXPECT_NE(f.Debug().find("m_blocksize = 0x20000\n"), std::string::npos);
     EXPECT_FALSE(f.Scan({}));
