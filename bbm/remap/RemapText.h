@@ -20,7 +20,31 @@ inline constexpr char kNoMemory[] = "No Enough memory allocated\n";
 inline constexpr char kTooManyBadBlocks[] = "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n";
 inline constexpr char kDbgWordSize[] = "Not Supportted A\n";
 inline constexpr char kDtor[] = "BBMgr_Monahans: dtor\n";
+
+// The variants.
+inline constexpr char kDbgInitializeInternalEcc[] =
+    "BBMgr_Monahans_InternalECC::Initialize () m_dev_word_size = #%dByte\n";
+inline constexpr char kDtorInternalEcc[] = "BBMgr_Monahans_InternalECC: dtor\n";
+inline constexpr char kDbgInitializeInternalEccV2[] =
+    "BBMgr_Monahans_InternalECC_V2::Initialize () m_dev_word_size = #%dByte\n";
+inline constexpr char kDtorInternalEccV2[] = "BBMgr_Monahans_InternalECC_V2: dtor\n";
+inline constexpr char kSettingOmapEccBlkCnt[] = "OMAP ECC Block Cnt";
+inline constexpr char kDbgInitializeAtmelEcc[] = "BBMgr_Monahans_AtmelECC::Initialize () m_dev_word_size = #%dByte\n";
+inline constexpr char kDtorAtmelEcc[] = "BBMgr_Monahans_AtmelECC: dtor\n";
+inline constexpr char kSettingEccByteSwap[] = "ECC Byte Swap Enable";
 }  // namespace MonText
+
+// The boot-ROM relocation scheme (the Monahans table with a placed reserve).
+namespace BootRomText {
+inline constexpr char kDbgInitialize[] = "BBMgr_BootRom::Initialize () m_dev_word_size = #%dByte\n";
+inline constexpr char kDtor[] = "BBMgr_BootRom: dtor\n";
+inline constexpr char kSettingRsvDirection[] = "Reserved block direction";
+inline constexpr char kMissedRsvNum[] = "Missed Special Feature 'RBA area: Number of blocks'";
+inline constexpr char kRsvNumOverRange[] = "the value of 'RBA area: Number of blocks' is over range!";
+inline constexpr char kDbgBadBlkFound[] = "m_usBadBlkFound[skt] %d";
+// A bus width the table has no layout for (error 553).
+inline constexpr char kWordSize[] = "Not Supportted A\n";
+}  // namespace BootRomText
 
 namespace RbaText {
 inline constexpr char kEvtTotalBlocks[] = "Device Total Blocks=%d, Reserved Area Blocks";
