@@ -70,6 +70,19 @@ Settings QmpNineGiven() {
     return s;
 }
 
+// QMP v2.1: partitions 0..2 of blocks 0..9, 10..29, 30..59 with 4, 6, 8
+// image blocks, no data offset.
+Settings Qmp21() {
+    const u32 parts[3][3] = {{0, 9, 4}, {10, 29, 6}, {30, 59, 8}};
+    Settings s = {{"QMP Max Partitions", 3}, {"QMP Data Offset", 0}};
+    for (unsigned j = 0; j < 3; ++j) {
+        s.push_back({Numbered("QMP Partition %u Start", j), parts[j][0]});
+        s.push_back({Numbered("QMP Partition %u End", j), parts[j][1]});
+        s.push_back({Numbered("QMP Partition %u Length", j), parts[j][2]});
+    }
+    return s;
+}
+
 // SMP partitions in pages: blocks 0..19 with 10 image blocks, 20..59 with 12.
 Settings Smp() {
     return {{"SMP Partition Number", 2},         {"SMP Partition 1 Start", 0},
@@ -148,16 +161,20 @@ const std::map<u32, LeastSettings>& Table() {
         {33, {GbbmV2(), {}}},
         {66, {Smp(), {}}},
         {84, {}},
+        {86, {Qmp(), {}}},
         {95, {GbbmV22(), GbbmTexts}},
         {105, {Qmp(), {}}},
         {108, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {112, {GbbmV22(), GbbmTexts}},
         {114, {Qmp(), {}}},
+        {115, {Qmp21(), {}}},
         {116, {Qmp(), {}}},
         {129, {Qmp(), {}}},
         {134, {{}, Mx31Chip}},
+        {182, {Qmp21(), {}}},
         {184, {Qmp(), {}}},
         {193, {}},
+        {266, {Qmp21(), {}}},
         {267, {QmpNineGiven(), {}}},
         {273, {}},
     };
