@@ -137,8 +137,8 @@ protected:
     void SkipPlace(u32 d, u32 start, u32 end, const BadBlockMgr::BadBlkTable* list, u32 listed, u32 back = 0,
                    StepOver stepOver = StepOver::kFromStart);
 
-    // The map of DUT d (null before MapsAlloc), for a model's own placement.
-    u32* MapOf(u32 d) { return m_map[d].get(); }
+    // DUT d's map for a placement of the model's own (null before MapsAlloc).
+    u32* MapEntries(u32 d) { return m_map[d].get(); }
     PastEnd PastEndRule() const { return m_past_end; }
 
     [[noreturn]] void Raise(u32 code, u16 line, const char* msg) const;

@@ -94,7 +94,7 @@ protected:
         // The skip over the logical bad blocks gives each logical block its
         // window block; the window gives the physical one.
         SkipPlace(d, start, end, list, listed);
-        u32* map = MapOf(d);
+        u32* map = MapEntries(d);
         for (u32 l = start; l <= end; ++l)
             if (map[l] != BadBlockMgr::BLOCK_UNMAPPED) map[l] = window.Physical(map[l]);
     }

@@ -81,7 +81,7 @@ void Trellimark84Model::MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTabl
         SkipPlace(d, m_part_start[j], m_part_end[j], list, listed, m_offset, StepOver::kAll);
         return;
     }
-    u32* map = MapOf(d);
+    u32* map = MapEntries(d);
     for (u32 l = m_part_start[0]; l <= m_part_end[0]; ++l) {
         const u32 p = l - m_offset;  // below block 0 it wraps, as v2.1's entries do
         map[l] = Listed(list, listed, p) ? BadBlockMgr::BLOCK_UNMAPPED : p;

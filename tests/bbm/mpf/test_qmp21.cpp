@@ -273,7 +273,9 @@ TEST_P(Qmp21Refused, Error553WithTheUnitsFileAndNoSelectionChanged) {
     // 266 runs the v2.1 class: its errors carry that unit's file.
     EXPECT_EQ(e->file, bbmtest::UnitFile(c.id == 266 ? 115 : c.id));
     EXPECT_EQ(e->message, c.message);
-    if (c.message.rfind("BB Mark", 0) != 0) EXPECT_TRUE(rec.selection.empty());
+    if (c.message.rfind("BB Mark", 0) != 0) {
+        EXPECT_TRUE(rec.selection.empty());
+    }
 }
 
 Settings Without(Settings s, const std::string& name) {
