@@ -27,7 +27,36 @@ inline constexpr char kOffsetPastDescriptor[] =
     "Bad Block Marker Offset %u is past the special BB mark descriptor (at most %u).";
 
 inline constexpr char kDtorQualcommMPF[] = "BBMgr_QualcommMPF: dtor\n";
+inline constexpr char kMarkPositionPastEnd[] =
+    "BB Mark position %u is past the special BB mark descriptor (at most %u).";
 }  // namespace QmpText
+
+// The QMP v2.1 model (partitions counted from 0, a data offset) and its
+// schemes.
+namespace Qmp21Text {
+inline constexpr char kSettingMaxPartitions[] = "QMP Max Partitions";
+inline constexpr char kSettingDataOffset[] = "QMP Data Offset";
+inline constexpr char kSettingBBMarkPosition[] = "BB Mark position";
+inline constexpr char kNoPartitions[] = "Image Error: Number of Partitions set to 0.";
+inline constexpr char kTooManyPartitions[] = "QMP Max Partitions %u exceeds the blocks of the device.";
+inline constexpr char kNotBlockOffset[] = "This algorithm only supports data beginning at a block offset.";
+// A used partition whose image part, moved by the data offset, passes its
+// End (n: the setting's partition number).
+inline constexpr char kOffsetPastEnd[] = "QMP Partition %u Length and the data offset exceed the partition.";
+inline constexpr char kBlock7Bad[] = "Block#7 is bad on DUT%d \n";
+inline constexpr char kDtor[] = "BBMgr_QualcommMPF_21: dtor\n";
+inline constexpr char kDtorTrellimark[] = "BBMgr_TM_R840_04: dtor\n";
+}  // namespace Qmp21Text
+
+// "BroadCom XOR Remapping": the QMP model over a 512 MiB address window
+// whose 4 MiB units are stored in reverse order.
+namespace XorWindowText {
+inline constexpr char kStartOffset[] = "m_dev_blocks = %d, m_dwStartOffset = 0x%4X\n";
+inline constexpr char kGeometryNotSupported[] =
+    "Bad block manager supports main areas of 128 MiB, 256 MiB or 512 MiB up to below 4 GiB only.";
+inline constexpr char kAcrossWindow[] = "QMP Partition %u starts inside the 512 MiB window and ends past it.";
+inline constexpr char kDtor[] = "BBMgr_DW610_Broadcom: dtor\n";
+}  // namespace XorWindowText
 
 // "Generic Multiple Partition" and the schemes built on it.
 namespace GenericMpfText {

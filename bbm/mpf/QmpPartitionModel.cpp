@@ -9,9 +9,14 @@
 #include "bbm/SpecialMark.h"
 
 QmpPartitionModel::QmpPartitionModel(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt)
-    : PartitionMaps(api, file, devBlocks, notEnoughFmt, PastEnd::kUnmapped), m_part_gap() {
-    for (auto& s : m_part_start) s = kUnused;
-    m_part_count = kMaxPartitions;
+    : QmpPartitionModel(api, file, devBlocks, notEnoughFmt, kMaxPartitions, 1) {}
+
+QmpPartitionModel::QmpPartitionModel(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt,
+                                     u32 count, u32 firstNumber)
+    : PartitionMaps(api, file, devBlocks, notEnoughFmt, PastEnd::kUnmapped, count), m_part_gap(),
+      m_first_number(firstNumber) {
+    for (u32 j = 0; j < m_capacity; ++j) m_part_start[j] = kUnused;
+    m_part_count = m_capacity;
 }
 
 // ------------------------------------------------------------ settings
@@ -54,21 +59,22 @@ void QmpPartitionModel::ImagePartsCheck() {
 }
 
 void QmpPartitionModel::LayoutCheck(bool usedRun) {
-    u32 prev = kMaxPartitions;         // the last used partition so far
-    u32 firstUnused = kMaxPartitions;  // the first unused partition so far
-    for (u32 j = 0; j < kMaxPartitions; ++j) {
-        const unsigned n = j + 1;
+    const u32 count = m_part_count;
+    u32 prev = count;         // the last used partition so far
+    u32 firstUnused = count;  // the first unused partition so far
+    for (u32 j = 0; j < count; ++j) {
+        const unsigned n = j + m_first_number;
         if (!Used(j)) {
-            if (firstUnused == kMaxPartitions) firstUnused = j;
+            if (firstUnused == count) firstUnused = j;
             continue;
         }
-        if (usedRun && firstUnused < j) Raisef(553, __LINE__, QmpText::kUsedAfterUnused, n, firstUnused + 1);
+        if (usedRun && firstUnused < j) Raisef(553, __LINE__, QmpText::kUsedAfterUnused, n, firstUnused + m_first_number);
         // An End of all ones would make the size and the block walks wrap.
         if (m_part_end[j] == kUnused) Raise(553, __LINE__, SmpText::kEndExceedsDevice);
         if (m_part_end[j] < m_part_start[j]) Raisef(553, __LINE__, QmpText::kEndBelowStart, n);
         if (m_part_len[j] > Size(j)) Raisef(553, __LINE__, QmpText::kLengthTooLarge, n);
-        if (prev < kMaxPartitions && m_part_start[j] <= m_part_end[prev])
-            Raisef(553, __LINE__, QmpText::kOutOfOrder, n, prev + 1);
+        if (prev < count && m_part_start[j] <= m_part_end[prev])
+            Raisef(553, __LINE__, QmpText::kOutOfOrder, n, prev + m_first_number);
         prev = j;
     }
 }
@@ -135,6 +141,21 @@ void QmpPartitionModel::SelectImageOnly() {
     }
 }
 
+void QmpPartitionModel::SelectImagePartsMoved(u32 offset) {
+    const u32 N = m_dev_blocks;
+    for (u32 b = 0; b < offset && b < N; ++b) m_api->BlockSelectedSet(1, b, false);
+    for (u32 b = 0; b < N; ++b) {
+        bool image = false;
+        for (u32 j = 0; j < m_part_count && !image; ++j) {
+            if (!Used(j)) continue;
+            const u64 first = (u64)m_part_start[j] + offset;
+            image = b >= first && b < first + m_part_len[j];
+        }
+        if (b < offset || !image) m_api->BlockSelectedSet(1, b, false);
+    }
+    m_api->BlockSelectionCommit();
+}
+
 // ------------------------------------------------------------ descriptors
 
 namespace {
@@ -173,6 +194,26 @@ HostArray<u16> QmpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWord
     d[0] = std64[0];
     if (smallPage) d[5] = std64[5];
     if (valid != 0) d[offset] = std64[0];
+    return d;
+}
+
+HostArray<u16> QmpTwoEntryMarkBuild(FlashProgAPI* api, u32 wordSize, u32 first, u32 second, const char* file) {
+    if (wordSize != 1 && wordSize != 2) Raise553(api, __LINE__, file, SpecialMarkText::kBadDataWidth);
+    const u32 last = SpecialBBMarkDescriptor::kEntries - 1;
+    const u32 entries[2] = {first, second};
+    for (u32 e : entries) {
+        if (e < last) continue;
+        char msg[128];
+        std::snprintf(msg, sizeof msg, QmpText::kMarkPositionPastEnd, (unsigned)e, (unsigned)(last - 1));
+        Raise553(api, __LINE__, file, msg);
+    }
+    HostArray<u16> d;
+    d.Take(api, SpecialBBMarkDescriptor::kEntries, __LINE__, file, BBText::kNoEnoughMemory);  // 128 bytes
+    for (u32 k = 0; k < last; ++k) d[k] = SpecialBBMarkDescriptor::kIgnore;
+    d[last] = SpecialBBMarkDescriptor::kEnd;
+    const u16 code = wordSize == 1 ? SpecialBBMarkDescriptor::kLowByteAnd : SpecialBBMarkDescriptor::kWordAnd;
+    d[first] = code;
+    d[second] = code;
     return d;
 }
 

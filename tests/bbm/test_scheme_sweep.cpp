@@ -70,6 +70,19 @@ Settings QmpNineGiven() {
     return s;
 }
 
+// QMP v2.1: partitions 0..2 of blocks 0..9, 10..29, 30..59 with 4, 6, 8
+// image blocks, no data offset.
+Settings Qmp21() {
+    const u32 parts[3][3] = {{0, 9, 4}, {10, 29, 6}, {30, 59, 8}};
+    Settings s = {{"QMP Max Partitions", 3}, {"QMP Data Offset", 0}};
+    for (unsigned j = 0; j < 3; ++j) {
+        s.push_back({Numbered("QMP Partition %u Start", j), parts[j][0]});
+        s.push_back({Numbered("QMP Partition %u End", j), parts[j][1]});
+        s.push_back({Numbered("QMP Partition %u Length", j), parts[j][2]});
+    }
+    return s;
+}
+
 // SMP partitions in pages: blocks 0..19 with 10 image blocks, 20..59 with 12.
 Settings Smp() {
     return {{"SMP Partition Number", 2},         {"SMP Partition 1 Start", 0},
@@ -201,6 +214,7 @@ const std::map<u32, LeastSettings>& Table() {
         {66, {Smp(), {}}},
         {77, {XsrParts(), {}}},
         {84, {}},
+        {86, {Qmp(), {}}},
         {93,
          {{{"VMP: BootCode Parition MaxBB", 2},
            {"VMP: Tokens Parition MaxBB", 3},
@@ -213,6 +227,7 @@ const std::map<u32, LeastSettings>& Table() {
         {108, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {112, {GbbmV22(), GbbmTexts}},
         {114, {Qmp(), {}}},
+        {115, {Qmp21(), {}}},
         {116, {Qmp(), {}}},
         {120, {SmpBoot(), OneBlockImage}},
         {129, {Qmp(), {}}},
@@ -223,6 +238,7 @@ const std::map<u32, LeastSettings>& Table() {
         {140, {}},
         {146, {}},
         {176, {}},
+        {182, {Qmp21(), {}}},
         {184, {Qmp(), {}}},
         {186, {}},
         {193, {}},
@@ -232,6 +248,7 @@ const std::map<u32, LeastSettings>& Table() {
         {233, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {248, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {262, {XsrParts(), {}}},
+        {266, {Qmp21(), {}}},
         {218, {}},
         {222, {{{"Ost: Manufactory ID", 0xEC}, {"Ost: Device ID", 0xD3}, {"Ost: Number of Reserved blocks", 40}}, {}}},
         {203, {{{"Torvelm FileSystem Partition Length", 100}}, {}}},
