@@ -137,3 +137,8 @@ inline constexpr char kMx31ImageOffset[] =
 inline constexpr char kMx31ImageShort[] = "Skip_MX31: image gave %u of %u bytes of the boot-control header pages.";
 inline constexpr char kMx31EntryBlock[] = "Skip_MX31: boot-control header entry %u names block %u beyond the device.";
 }  // namespace BootControlText
+
+// The all-0xFF page rule of the MLC skips (bbm/BlankPageFilter.h).
+namespace BlankPageText {
+inline constexpr char kPageSkip[] = "Page Skip on Blk = %d, Page = %d\n";
+}  // namespace BlankPageText

@@ -58,6 +58,13 @@ Settings Qmp() {
     return s;
 }
 
+// The same layout in the IMP partition settings.
+Settings Imp() {
+    Settings s = Qmp();
+    for (auto& e : s) e.first.replace(0, 3, "IMP");
+    return s;
+}
+
 // Nine partitions of ten blocks from block 0 with five image blocks each,
 // the other partitions' settings absent (the Zolte head has nine entries).
 Settings QmpNineGiven() {
@@ -156,8 +163,17 @@ const std::map<u32, LeastSettings>& Table() {
         {116, {Qmp(), {}}},
         {129, {Qmp(), {}}},
         {134, {{}, Mx31Chip}},
+        {136, {Imp(), {}}},
+        {153, {Qmp(), {}}},
+        {167, {Qmp(), {}}},
         {184, {Qmp(), {}}},
+        {190, {Qmp(), {}}},
         {193, {}},
+        {217, {Qmp(), {}}},
+        {219, {Qmp(), {}}},
+        {221, {Qmp(), {}}},
+        {231, {Qmp(), {}}},
+        {256, {Qmp(), {}}},
         {267, {QmpNineGiven(), {}}},
         {273, {}},
     };
