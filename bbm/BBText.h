@@ -112,6 +112,83 @@ inline constexpr char kLengthTooLarge[] = "SMP Partition %u Length exceeds the p
 inline constexpr char kOutOfOrder[] = "SMP Partition %u starts at or below the end of SMP Partition %u.";
 }  // namespace SmpText
 
+// The SMP variants: 120 with a boot partition, 149 without, 215 with pair
+// steps in a special block range.
+namespace SmpVariantText {
+inline constexpr char kDtorOmap[] = "BBMgr_SkipMPF_OMAP: dtor\n";
+inline constexpr char kDtorNoOmap[] = "BBMgr_SkipMPF_No_OMAP: dtor\n";
+inline constexpr char kDtorV21[] = "BBMgr_SkipMPF_V21: dtor\n";
+
+inline constexpr char kSettingSwpStart[] = "SWP: Special Range Start Block";
+inline constexpr char kSettingSwpEnd[] = "SWP: Special Range End Block";
+inline constexpr char kOddRange[] = "The special Range must have even number of blocks!";
+
+inline constexpr char kNoBootPartition[] = "SMP Partition Number 0: partition 1 (the boot partition) is required.";
+inline constexpr char kBootWorkspaceSmall[] =
+    "Boot partition: workspace of %u bytes is smaller than the %u bytes of image block 0.";
+inline constexpr char kBootBlockTooLarge[] = "Boot partition: image block 0 does not fit the host's 32-bit sizes.";
+inline constexpr char kBootImageShort[] = "Boot partition: image gave %u of the %u bytes of image block 0.";
+}  // namespace SmpVariantText
+
+// "Vesk MultiPartition" (93): boot code, tokens and OS image partitions.
+namespace VeskText {
+inline constexpr char kCtor[] = "BBMgr_VeskMP: contruct\n";
+inline constexpr char kDtor[] = "BBMgr_VeskMP: dtor\n";
+
+inline constexpr char kSettingBootCodeMaxBB[] = "VMP: BootCode Parition MaxBB";
+inline constexpr char kSettingTokensMaxBB[] = "VMP: Tokens Parition MaxBB";
+inline constexpr char kSettingTokensStart[] = "VMP: Tokens Parition Physical Block starts";
+inline constexpr char kSettingOSImageStart[] = "VMP: OS Image Parition Physical Block starts";
+inline constexpr char kMissedBootCodeMaxBB[] = "Missed Special Feature 'VMP: BootCode Parition MaxBB'";
+inline constexpr char kMissedTokensMaxBB[] = "Missed Special Feature 'VMP: Tokens Parition MaxBB'";
+inline constexpr char kMissedTokensStart[] = "Missed VMP: Tokens Parition Physical Block starts'";
+inline constexpr char kMissedOSImageStart[] = "Missed VMP: OS Image Parition Physical Block starts'";
+
+inline constexpr char kBootCodeMaxBBTooLarge[] = "ERROR: m_dwBootCodeMaxBB>m_dwTokensPhyStartBlock";
+inline constexpr char kTokensMaxBBTooLarge[] =
+    "ERROR: m_dwTokensMaxBB>=m_dwOSImagePhyStartBlock-m_dwTokensPhyStartBlock";
+inline constexpr char kOSImageStartOutside[] =
+    "VMP: OS Image Parition Physical Block starts %u lies outside the tokens start %u and the device end %u.";
+inline constexpr char kTooManyBadBlocks[] = "Too many BadBlocks ERROR: Please use another chip to load!";
+
+inline constexpr char kInitialize[] = "BBMgr_VeskMP::Initialize ()\n";
+inline constexpr char kSettingsLine[] = "BCPMAXBB=#%d, TPMAXBB=#%d,TPBS=#%d,OPBS=#%d\n";
+inline constexpr char kBootCodeFull[] = "There are too many bad blocks#%d in bootcode partition on DUT%d \n";
+inline constexpr char kTokensFull[] = "There are too many bad blocks#%d in tokens partition on DUT%d \n";
+}  // namespace VeskText
+
+// "Mixed style Multiple Partition" (203): an 8-block boot row and a
+// file-system row.
+namespace TorvelmText {
+inline constexpr char kCtor[] = "BBMgr_TorvelmSkipType: construct\n";
+inline constexpr char kDtor[] = "BBMgr_TorvelmSkipType: dtor\n";
+inline constexpr char kBuilt[] = "*******StdNand was built at %s*******************\n";
+
+inline constexpr char kSettingFsLength[] = "Torvelm FileSystem Partition Length";
+inline constexpr char kFsLengthTooLarge[] =
+    "Torvelm FileSystem Partition Length %u exceeds the blocks from block 8 to the device end.";
+inline constexpr char kNotEnoughBlocks[] = "Not enough blocks in partition %d on skt %d \n";
+inline constexpr char kWarning16Bit[] =
+    "Warning: Mixed style for 16bit device has not been implemented yet. Only support remapping function under "
+    "16bit mode.\n";
+}  // namespace TorvelmText
+
+// "MTK_MTD_MP" (213): up to 32 partitions in bytes, data back to back.
+namespace MtkMtdText {
+inline constexpr char kCtor[] = "BBMgr_MTK_MTD_MP: ctor\n";
+inline constexpr char kDtor[] = "BBMgr_MTK_MTD_MP: dtor\n";
+inline constexpr char kInitialize[] = "BBMgr_MTK_MTD_MP::Initialize()\n";
+
+inline constexpr char kSettingPhysStart[] = "Partition %d Physical Start";
+inline constexpr char kSettingDataSize[] = "Partition %d Data Size";
+inline constexpr char kPartitionLine[] = "Partition #%d: PhyStartBlock#%d, DataStartBlock#%d, DataBlocks#%d\n";
+inline constexpr char kPartitionsOverlap[] = "Partition %u overlaps partition %u on the device.";
+inline constexpr char kNoPadding[] = "Please note data blocks should be continuously allocated, NO padding data!!!!\n";
+inline constexpr char kFirmware[] = "Please note FW >= 5.35.00 required!!!!\n";
+inline constexpr char kNoPartition[] = "blk = #%d, doesn't belongs to any partition!\n";
+inline constexpr char kOverRange[] = "blk = #%d, dut = #%d, translated_block_nums#%d OVER RANGE as >= #%d blcks\n";
+}  // namespace MtkMtdText
+
 // The standard special bad-block-mark descriptor (bbm/SpecialMark.h); its
 // offset setting is BBText::kSettingBBMarkerOffset.
 namespace SpecialMarkText {

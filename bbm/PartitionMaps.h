@@ -112,6 +112,8 @@ protected:
     // of DUT d go to the DUT's good blocks from start up (blocks in
     // list[0..listed-1] stepped over), past end as PastEnd says.
     void SkipPlace(u32 d, u32 start, u32 end, const BadBlockMgr::BadBlkTable* list, u32 listed);
+    // DUT d's map for a placement of the model's own (null before MapsAlloc).
+    u32* MapEntries(u32 d) { return m_map[d].get(); }
 
     [[noreturn]] void Raise(u32 code, u16 line, const char* msg) const;
     [[noreturn]] void Raisef(u32 code, u16 line, const char* fmt, ...) const

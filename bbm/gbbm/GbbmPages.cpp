@@ -9,6 +9,8 @@ const u8 kGbbmTagLocked[8] = {'L', 'O', 'C', 'K', 'P', 'C', 'H', 'D'};
 const u8 kXsrPartInfoTag[8] = {'X', 'S', 'R', 'P', 'A', 'R', 'T', 'I'};
 const u8 kGbbmMapSectorHead[4] = {0xFE, 0xFC, 0x01, 0x00};
 const u8 kXsrPartInfoVersion[4] = {0x00, 0x10, 0x01, 0x00};
+const u8 kGbbmMapSectorHeadLocked[4] = {0xFE, 0xFC, 0x00, 0x00};
+const u8 kXsrPartiTag[8] = {'P', 'A', 'R', 'T', 'I', 0x00, 0x00, 0x00};
 
 namespace {
 
@@ -107,11 +109,11 @@ u32 GbbmMapSectorsFit(u32 mainBytes, u32 sectors) {
 }
 
 u32 GbbmBmpPageBuild(u8* main, u32 mainBytes, u32 sectors, const BadBlockMgr::BadBlkTable* list, u32 n, u32 lo,
-                     u32 hi, u32 rbaStart) {
+                     u32 hi, u32 rbaStart, const u8 head[kGbbmMapHeadBytes]) {
     GbbmFill(main, mainBytes, 0xFF);
     const u32 fit = GbbmMapSectorsFit(mainBytes, sectors);
     for (u32 s = 0; s < fit; ++s)
-        for (u32 i = 0; i < kGbbmMapHeadBytes; ++i) main[s * kGbbmSectorBytes + i] = kGbbmMapSectorHead[i];
+        for (u32 i = 0; i < kGbbmMapHeadBytes; ++i) main[s * kGbbmSectorBytes + i] = head[i];
     const u32 capacity = fit * kGbbmMapEntriesPerSector;
     u32 written = 0;
     for (u32 i = 0; i < n && written < capacity; ++i) {
@@ -181,6 +183,58 @@ void GbbmSpareLargePage(u8* spare, u32 spareBytes) {
     PutBounded(spare, spareBytes, 0, kHead, 8);
 }
 
+void GetECC(const u8* sector, u8* out) {
+    EccGen3(sector, true);
+    out[0] = ecc_gen[0];
+    out[1] = ecc_gen[1];
+    out[2] = ecc_gen[2];
+    // P0 ^ Q0 is the parity of every data bit.
+    const SwHammingParities pq = SwHammingParity(sector, kGbbmSectorBytes, 12);
+    out[3] = ((pq.p ^ pq.q) & 1) ? 0xA0 : 0xF0;
+}
+
+void GbbmSpareLargePageEcc(u8* spare, u32 spareBytes, const u8* main512) {
+    u8 bytes[16];
+    GbbmFill(bytes, 16, 0xFF);
+    bytes[5] = 0xFE;
+    GetECC(main512, bytes + 8);
+    PutBounded(spare, spareBytes, 0, bytes, 16);
+}
+
+void GbbmMarkerSector(u8 out[kGbbmSectorBytes]) {
+    GbbmFill(out, kGbbmSectorBytes, 0xFF);
+    out[4] = 0x01;
+    out[5] = 0xF8;
+    out[6] = 0x00;
+    out[7] = 0x00;
+}
+
+void GbbmMarkerSlot(u8 out[kGbbmSlotBytes]) {
+    GbbmFill(out, kGbbmSlotBytes, 0xFF);
+    out[4] = 0xFE;
+}
+
+void GbbmSlotSectorCode(const u8* sector, u8* slot) {
+    const SwHammingParities pq = SwHammingParity(sector, kGbbmSectorBytes, 12);
+    auto P = [&](u32 k) { return (u32)((pq.p >> k) & 1); };
+    auto Q = [&](u32 k) { return (u32)((pq.q >> k) & 1); };
+    // Pairs from bit 7 down: (first, second) of position bits hi .. hi - 3.
+    auto pairs = [&](u32 hi) {
+        u32 v = 0;
+        for (u32 i = 0; i < 4; ++i) v = (v << 2) | (P(hi - i) << 1) | Q(hi - i);
+        return v;
+    };
+    const u8 e0 = (u8)~pairs(7);
+    const u8 e1 = (u8)~pairs(11);
+    const u8 e2 = (u8)~((Q(3) << 7) | (P(3) << 6) | (P(2) << 5) | (Q(2) << 4) | (P(1) << 3) | (Q(1) << 2) |
+                        (P(0) << 1) | Q(0));
+    const u8 former11 = slot[11];
+    slot[8] = e1;
+    slot[9] = e0;
+    slot[10] = former11;
+    slot[11] = e2;
+}
+
 // ------------------------------------------------------------ 2 KB sector form
 
 Gbbm2kPage::Gbbm2kPage(u8* buf, u32 pageBytes) : m_buf(buf), m_bytes(pageBytes) { GbbmFill(m_buf, m_bytes, 0xFF); }
@@ -210,7 +264,16 @@ void Gbbm2kPage::SlotEcc(u32 k) {
     Put(kGbbm2kMainBytes + k * kGbbmSlotBytes + 8, ecc, 3);
 }
 
+void Gbbm2kPage::SlotSectorCode(u32 k) {
+    if (k >= kGbbm2kSectors || (u64)kGbbm2kMainBytes + (k + 1) * kGbbmSlotBytes > m_bytes) return;
+    GbbmSlotSectorCode(m_buf + k * kGbbmSectorBytes, m_buf + kGbbm2kMainBytes + k * kGbbmSlotBytes);
+}
+
 void Gbbm2kCompose(u8* buf, u32 pageBytes, const Gbbm2kPlan& plan, bool slotEcc) {
+    Gbbm2kCompose(buf, pageBytes, plan, slotEcc ? GBBM_SLOT_ECCGEN3 : GBBM_SLOT_NONE);
+}
+
+void Gbbm2kCompose(u8* buf, u32 pageBytes, const Gbbm2kPlan& plan, Gbbm2kSlotCode code) {
     Gbbm2kPage page(buf, pageBytes);
     for (u32 k = 0; k < kGbbm2kSectors; ++k) {
         if (plan.sector[k] == nullptr) continue;
@@ -222,6 +285,8 @@ void Gbbm2kCompose(u8* buf, u32 pageBytes, const Gbbm2kPlan& plan, bool slotEcc)
     for (u32 k = 0; k < kGbbm2kSectors; ++k) {
         if (plan.slot[k] == nullptr) continue;
         page.Slot(k, plan.slot[k]);
-        if (slotEcc) page.SlotEcc(k);
+        if (code == GBBM_SLOT_ECCGEN3) page.SlotEcc(k);
     }
+    if (code == GBBM_SLOT_SECTOR_CODE)
+        for (u32 k = 0; k < kGbbm2kSectors; ++k) page.SlotSectorCode(k);
 }

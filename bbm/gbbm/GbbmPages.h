@@ -45,6 +45,8 @@ extern const u8 kGbbmTagUnlocked[8];   // "ULOCKPCH"
 extern const u8 kGbbmTagLocked[8];     // "LOCKPCHD"
 extern const u8 kXsrPartInfoTag[8];    // "XSRPARTI"
 extern const u8 kGbbmMapSectorHead[4];  // FE FC 01 00
+extern const u8 kGbbmMapSectorHeadLocked[4];  // FE FC 00 00 (the locked map of the XSR volume)
+extern const u8 kXsrPartiTag[8];       // "PARTI" and three 00 bytes
 extern const u8 kXsrPartInfoVersion[4];  // 00 10 01 00 (0x00011000)
 
 // One entry of the partition table.
@@ -83,13 +85,13 @@ void GbbmEpiaTextSet(u8 area[kGbbmEpiaAreaBytes], const char* inf1, const char* 
 u32 GbbmMapEntryCount(const BadBlockMgr::BadBlkTable* list, u32 n, u32 lo, u32 hi);
 
 // Block-map page in main[0..mainBytes-1]: `sectors` 512-byte sectors (those
-// that fit the main area), each starting FE FC 01 00 and holding up to 127
+// that fit the main area), each starting with `head` and holding up to 127
 // entries {bad block, replacement - rbaStart} (low 16 bits each); the entries
 // are the list entries with lo <= bad block < hi, in list order. Everything
 // else of the main area is 0xFF. Entries beyond the sectors that fit are left
 // out; the result is the number of entries written.
 u32 GbbmBmpPageBuild(u8* main, u32 mainBytes, u32 sectors, const BadBlockMgr::BadBlkTable* list, u32 n, u32 lo,
-                     u32 hi, u32 rbaStart);
+                     u32 hi, u32 rbaStart, const u8 head[kGbbmMapHeadBytes] = kGbbmMapSectorHead);
 
 // Map sectors that fit a main area of mainBytes, at most `sectors`.
 u32 GbbmMapSectorsFit(u32 mainBytes, u32 sectors);
@@ -115,6 +117,30 @@ void GbbmSpareSmallPage16(u8* spare, u32 spareBytes);
 // Spare layout of a large page (layout 3): bytes 0..7 = FF FF FF FF FF FE FF FF.
 void GbbmSpareLargePage(u8* spare, u32 spareBytes);
 
+// The four code bytes of a 512-byte sector: out[0..2] = EccGen3(sector,
+// complemented), out[3] = 0xF0 when the sector holds an even number of 1-bits,
+// 0xA0 when odd.
+void GetECC(const u8* sector, u8* out);
+
+// Layout 3 with the sector code: bytes 0..7 = FF FF FF FF FF FE FF FF, bytes
+// 8..11 = GetECC(main512), bytes 12..15 = FF.
+void GbbmSpareLargePageEcc(u8* spare, u32 spareBytes, const u8* main512);
+
+// The marker sector of the XSR volume's first UPCB: 512 bytes of 0xFF with
+// bytes 4..7 = 01 F8 00 00; and its spare slot: 16 bytes of 0xFF with byte 4 =
+// 0xFE.
+void GbbmMarkerSector(u8 out[kGbbmSectorBytes]);
+void GbbmMarkerSlot(u8 out[kGbbmSlotBytes]);
+
+// The sector code of the XSR volume's spare slots: with Pk / P'k the parity
+// of the sector's data bits whose position bit k is 1 / 0 (SwHammingParity
+// over 12 position bits), complemented,
+//   e0 = P7 P'7 P6 P'6 P5 P'5 P4 P'4, e1 = P11 P'11 .. P8 P'8,
+//   e2 = P'3 P3 P2 P'2 P1 P'1 P0 P'0   (bit 7 first);
+// written to slot bytes 8, 9, 10, then bytes 8/9 and 10/11 exchanged: slot[8]
+// = e1, slot[9] = e0, slot[10] = the former slot[11], slot[11] = e2.
+void GbbmSlotSectorCode(const u8* sector, u8* slot);
+
 // The 2 KB sector form, composed in a page buffer of pageBytes (main area
 // 2048 bytes, then the spare): sector k at main bytes 512k .. 512k + 511, its
 // spare slot at page bytes 2048 + 16k .. 2048 + 16k + 15. The buffer starts
@@ -131,6 +157,8 @@ public:
     // Bytes 8..10 of spare slot k := EccGen3 of sector k as it stands,
     // complemented.
     void SlotEcc(u32 k);
+    // Spare slot k := GbbmSlotSectorCode of sector k as it stands.
+    void SlotSectorCode(u32 k);
     u8* data() const { return m_buf; }
     u32 size() const { return m_bytes; }
 
@@ -147,7 +175,15 @@ struct Gbbm2kPlan {
     const u8* slot[kGbbm2kSectors];    // 16 spare bytes; null: 0xFF
 };
 
-// Composes the plan in buf (pageBytes); with slotEcc, every slot taken from a
-// page (non-null) then gets the complemented EccGen3 of its sector at slot
-// bytes 8..10.
+// The code that the spare slots of a composed 2 KB page receive.
+enum Gbbm2kSlotCode : u8 {
+    GBBM_SLOT_NONE = 0,         // the slots as copied
+    GBBM_SLOT_ECCGEN3 = 1,      // every slot taken from a page (non-null): the
+                                // complemented EccGen3 of its sector at bytes 8..10
+    GBBM_SLOT_SECTOR_CODE = 2,  // every slot: GbbmSlotSectorCode of its sector
+};
+
+// Composes the plan in buf (pageBytes), then writes the slot code.
+void Gbbm2kCompose(u8* buf, u32 pageBytes, const Gbbm2kPlan& plan, Gbbm2kSlotCode code);
+// The same; slotEcc true is GBBM_SLOT_ECCGEN3, false GBBM_SLOT_NONE.
 void Gbbm2kCompose(u8* buf, u32 pageBytes, const Gbbm2kPlan& plan, bool slotEcc);

@@ -36,6 +36,7 @@ inline constexpr char kPageSizeDebug[] = "m_page_size = %d\n";
 inline constexpr char kNoSpareLayout[] = "Not defined spare area.";
 inline constexpr char kSpecialBlockDebug[] = "special_block = %d\n";
 inline constexpr char kNotSpecialBlock[] = "Not a special block.";
+inline constexpr char kBlock511Debug[] = "block_num = 511, blk_num = %d\n";
 inline constexpr char kWorkspaceTooSmall[] = "Work Space not large enough, check Database !!!";
 
 // ---- GBBM v2 ("Samsung GBBM2", "Samsung GBBM2_UPCB") ----
@@ -63,4 +64,14 @@ inline constexpr char kCtorKrl[] = "BBMgr_GBBM22_KRLImageFormat::ctor\n";
 inline constexpr char kCtorTolv[] = "BBMgr_GBBM22_TOLV::ctor\n";
 inline constexpr char kDtorKrl[] = "BBMgr_GBBM22_KRLImageFormat: dtor\n";
 inline constexpr char kDtorTolv[] = "BBMgr_GBBM22_TOLV: dtor\n";
+
+// ---- partition information read up to the first missing setting (XsrPartInfo) ----
+inline constexpr char kSettingPartFormat[] = "Partition Table Format start size";
+inline constexpr char kLogPartCount[] = "Partition info number is %d \n";
+inline constexpr char kLogLastPart[] =
+    "Last partition info = %d, ID = %4X, Attribute = %4X, Start = %4X, m_Length = %4X, \n";
+inline constexpr char kPartNumDebug[] = "m_partition_num = %d\n";
+inline constexpr char kPartDebug[] =
+    "m_Partition = %d, m_dwDevicePartitionID = %4X, m_dwDevicePartitionAttribute = %4X, "
+    "m_dwDevicePartitionStart = %4X, m_dwDevicePartitionLength = %4X, \n";
 }  // namespace GbbmText

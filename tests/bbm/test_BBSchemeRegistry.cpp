@@ -94,9 +94,9 @@ TEST(BBSchemeRegistry, CallerSettingNameReplacesTheDefault) {
     char name[] = "Inner scheme type";
     auto e = f.Raised([&] { BadBlockMgr::Construct(&f.params, name); });
     ExpectError(e, 553, "Missing parameter: Inner scheme type");
-    f.Set(name, 77);
+    f.Set(name, 299);
     e = f.Raised([&] { BadBlockMgr::Construct(&f.params, name); });
-    ExpectError(e, 553, "Unsupported Inner scheme type ID=0x4D");
+    ExpectError(e, 553, "Unsupported Inner scheme type ID=0x12B");
     BadBlockMgr& s = f.Build(6, {}, name);
     EXPECT_NE(dynamic_cast<BBMgr_Qualcomm*>(&s), nullptr);
     // A name longer than the 99 characters the registry keeps.

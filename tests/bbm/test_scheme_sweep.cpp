@@ -113,6 +113,41 @@ Settings GbbmV22() {
     return s;
 }
 
+// Partitions 1 and 2 (then "Partition 3 ID" is absent), in blocks.
+Settings XsrParts() {
+    Settings s = GbbmAreas();
+    for (unsigned i = 0; i < 2; ++i) {
+        s.push_back({Numbered("Partition %u ID", i + 1), i + 1});
+        s.push_back({Numbered("Partition %u Attribute", i + 1), 0});
+        s.push_back({Numbered("Partition %u Start", i + 1), 100 * i});
+        s.push_back({Numbered("Partition %u Length", i + 1), 100});
+    }
+    s.push_back({"Partition Table Format start size", 0});
+    return s;
+}
+
+// SMP with a boot partition over blocks 0..3 and a partition over blocks
+// 4..59 with 12 image blocks.
+Settings SmpBoot() {
+    return {{"SMP Partition Number", 2},        {"SMP Partition 1 Start", 0},
+            {"SMP Partition 1 End", 4 * 64 - 1}, {"SMP Partition 1 Length", 4 * 64},
+            {"SMP Partition 2 Start", 4 * 64},   {"SMP Partition 2 End", 60 * 64 - 1},
+            {"SMP Partition 2 Length", 12 * 64}};
+}
+
+// An image of one block for the schemes that copy image block 0.
+void OneBlockImage(SchemeFixture& f) { f.host().Image().assign((size_t)64 * (2048 + 64), 0x5A); }
+
+// MTK partitions in bytes: 3 blocks at block 0 and 17 at block 10, the
+// 20 blocks of a 20-block image.
+Settings MtkMtd() {
+    const u32 blk = 64 * 2048;
+    return {{"Partition 0 Physical Start", 0},
+            {"Partition 0 Data Size", 3 * blk},
+            {"Partition 1 Physical Start", 10 * blk},
+            {"Partition 1 Data Size", 17 * blk}};
+}
+
 void GbbmTexts(SchemeFixture& f) {
     f.host().SetSetting("EPIAInf1", std::string("first EPIA text"));
     f.host().SetSetting("EPIAInf2", std::string("second EPIA text"));
@@ -154,16 +189,25 @@ const std::map<u32, LeastSettings>& Table() {
               {}}},
         {33, {GbbmV2(), {}}},
         {66, {Smp(), {}}},
+        {77, {XsrParts(), {}}},
         {84, {}},
+        {93,
+         {{{"VMP: BootCode Parition MaxBB", 2},
+           {"VMP: Tokens Parition MaxBB", 3},
+           {"VMP: Tokens Parition Physical Block starts", 10},
+           {"VMP: OS Image Parition Physical Block starts", 30}},
+          {}}},
         {95, {GbbmV22(), GbbmTexts}},
         {105, {Qmp(), {}}},
         {108, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {112, {GbbmV22(), GbbmTexts}},
         {114, {Qmp(), {}}},
         {116, {Qmp(), {}}},
+        {120, {SmpBoot(), OneBlockImage}},
         {129, {Qmp(), {}}},
         {134, {{}, Mx31Chip}},
         {136, {Imp(), {}}},
+        {149, {Smp(), {}}},
         {153, {Qmp(), {}}},
         {167, {Qmp(), {}}},
         {184, {Qmp(), {}}},
@@ -174,6 +218,12 @@ const std::map<u32, LeastSettings>& Table() {
         {221, {Qmp(), {}}},
         {231, {Qmp(), {}}},
         {256, {Qmp(), {}}},
+        {262, {XsrParts(), {}}},
+        {218, {}},
+        {222, {{{"Ost: Manufactory ID", 0xEC}, {"Ost: Device ID", 0xD3}, {"Ost: Number of Reserved blocks", 40}}, {}}},
+        {203, {{{"Torvelm FileSystem Partition Length", 100}}, {}}},
+        {213, {MtkMtd(), [](SchemeFixture& f) { f.params.img_blocks = 20; }}},
+        {215, {Smp(), {}}},
         {267, {QmpNineGiven(), {}}},
         {273, {}},
     };
@@ -344,6 +394,48 @@ TEST(SchemeList, EveryUnitUnderBbmIsListed) {
         EXPECT_EQ(std::string(it->second->display_name), u.second.second);
     }
     EXPECT_EQ(units.size(), listed.size());
+}
+
+// ------------------------------------------------------------ the layout
+
+// The folder of a product source among the subsystem folders in building
+// order (bbm/ lowest); -1 for include/ and engine/, which include no bbm/.
+int FolderRank(const std::string& rel) {
+    static const char* const kOrder[] = {"bbm/xsr/", "bbm/gbbm/", "bbm/ftl/", "bbm/controller/",
+                                         "bbm/remap/", "bbm/mpf/",  "bbm/"};
+    for (size_t i = 0; i < 7; ++i)
+        if (rel.rfind(kOrder[i], 0) == 0) return (int)(6 - i);
+    return -1;
+}
+
+TEST(Layout, AFolderIncludesOnlyItsOwnAndLowerFolders) {
+    const char* src = std::getenv("NAND_SOURCE_DIR");
+    const std::filesystem::path root = src ? src : ".";
+    ASSERT_TRUE(std::filesystem::exists(root / "bbm")) << "run from the source tree";
+    const std::regex inc(R"re(#include\s+"((bbm|engine)/[^"]+)")re");
+    size_t files = 0;
+    for (const char* top : {"include", "engine", "bbm"}) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root / top)) {
+            if (!e.is_regular_file()) continue;
+            const std::string rel = std::filesystem::relative(e.path(), root).generic_string();
+            ++files;
+            std::ifstream in(e.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string s = text.str();
+            const int rank = FolderRank(rel);
+            for (std::sregex_iterator m(s.begin(), s.end(), inc), end; m != end; ++m) {
+                const std::string target = (*m)[1];
+                if (rank < 0) {
+                    EXPECT_NE(target.rfind("bbm/", 0), 0u) << rel << " includes the scheme folder's " << target;
+                    continue;
+                }
+                EXPECT_NE(target.rfind("engine/", 0), 0u) << rel << " includes the engine's " << target;
+                EXPECT_LE(FolderRank(target), rank) << rel << " includes " << target << " of a later folder";
+            }
+        }
+    }
+    EXPECT_GT(files, 0u);
 }
 
 }  // namespace
