@@ -462,7 +462,7 @@ TEST_F(QmpVariants, MlcLeavesOutAllErasedPagesOnlyWhileProgramming) {
         f.DebugClear();
         const bbmtest::PageResult r = f.Page(7, 5, blk.info);
         EXPECT_EQ(r.mode, BadBlockMgr::DATA_MODE_COMMON);
-        const std::string line = Fmt2(BlankPageText::kPageSkip, 7, 5);
+        const std::string line = Fmt2(MlcText::kPageSkip, 7, 5);
         for (unsigned d = 0; d < 4; ++d)
             EXPECT_EQ(r.data[d], c.skipped ? nullptr : blk.Page(f, 5)) << "DUT " << d;
         EXPECT_EQ(f.Debug().find(line) != std::string::npos, c.skipped);
