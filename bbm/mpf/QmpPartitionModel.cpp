@@ -26,9 +26,9 @@ const PartitionMaps::PartitionSettings kQmpNames{QmpText::kSettingStart, QmpText
                                                  PartitionMaps::PartitionUnits::kBlocks};
 }  // namespace
 
-void QmpPartitionModel::ReadSettings(BadBlockMgr& mgr) {
+void QmpPartitionModel::ReadSettings(BadBlockMgr& mgr, const PartitionSettings* names) {
     m_check_end_on_read = true;
-    PartitionSettingsRead(mgr, kQmpNames, kMaxPartitions, Absent::kRaise);
+    PartitionSettingsRead(mgr, names ? *names : kQmpNames, kMaxPartitions, Absent::kRaise);
 }
 
 void QmpPartitionModel::ReadSettingsOptional(BadBlockMgr& mgr) {
@@ -172,13 +172,18 @@ bool QmpPageSizeSupported(u32 mainBytes) {
 
 HostArray<u16> QmpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 spareWords, u32 valid,
                                    u32 offset, u32 masks, const char* file) {
+    return QmpSpecialMarkBuildN(api, wordSize, mainWords, spareWords * wordSize, valid, offset, masks, file);
+}
+
+HostArray<u16> QmpSpecialMarkBuildN(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 entries, u32 valid,
+                                    u32 offset, u32 masks, const char* file) {
     // The standard codes of entries 0 and 5 (the offset entry takes entry
     // 0's code): the standard builder's rules, with the offset at 0.
     u16 std64[SpecialBBMarkDescriptor::kEntries];
     if (StandardSpecialBBMarkFill(std64, wordSize, mainWords, valid, 0, masks) != kSpecialMarkOk)
         Raise553(api, __LINE__, file, SpecialMarkText::kBadDataWidth);
 
-    const u32 L = spareWords * wordSize;
+    const u32 L = entries;
     const bool smallPage = mainWords * wordSize == 512;
     if (L < 2 || (smallPage && L < 7)) Raise553(api, __LINE__, file, QmpText::kPageSizeNotSupported);
     if (valid != 0 && offset >= L - 1) {
@@ -217,6 +222,22 @@ HostArray<u16> QmpTwoEntryMarkBuild(FlashProgAPI* api, u32 wordSize, u32 first, 
     return d;
 }
 
+HostArray<u16> ImpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, const char* file) {
+    if (wordSize != 1 && wordSize != 2) Raise553(api, __LINE__, file, SpecialMarkText::kBadDataWidth);
+    HostArray<u16> d;
+    d.Take(api, 55, __LINE__, file, BBText::kNoEnoughMemory);  // 110 bytes
+    for (u32 k = 0; k < 55; ++k) d[k] = SpecialBBMarkDescriptor::kIgnore;
+    // Spare bytes 0, 52 and 53: as bytes on an 8-bit bus, as words 0, 26
+    // and 27 on a 16-bit bus.
+    const u16 code = wordSize == 1 ? SpecialBBMarkDescriptor::kLowByteAnd : SpecialBBMarkDescriptor::kWordAnd;
+    const u32 second = 52 / wordSize;
+    d[0] = code;
+    d[second] = code;
+    d[second + 1] = code;
+    d[second + 2] = SpecialBBMarkDescriptor::kEnd;
+    return d;
+}
+
 HostArray<u16> SevenCodeSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, const char* file) {
     if (wordSize != 1 && wordSize != 2) Raise553(api, __LINE__, file, SpecialMarkText::kBadDataWidth);
     HostArray<u16> d;
@@ -252,7 +273,7 @@ QmpPartitionScheme::QmpPartitionScheme(const BB_SCHEME_ARGS& a, const char* sche
 
 void QmpPartitionScheme::Initialize() {
     BadBlockMgr::Initialize();
-    m_parts.ReadSettings(*this);
+    m_parts.ReadSettings(*this, m_setting_names);
     SelectionApply();
     m_parts.MapsAlloc();
     SpecialMarkPrepare();
@@ -270,6 +291,19 @@ bool QmpPartitionScheme::BadBlocksReadNotify() {
 
 void QmpPartitionScheme::SpecialMarkPrepare() {
     if (!m_special_mark) m_special_mark = SevenCodeSpecialMarkBuild(m_api_p, m_dev_word_size, m_scheme_file);
+}
+
+void QmpPartitionScheme::QmpSpecialMarkTake(u32 entries) {
+    if (m_special_mark) return;
+    u32 valid = 0, offset = 0, masks = 0;
+    const SchemeSetting settings[] = {
+        SchemeSetting::Optional(SpecialMarkText::kSettingValid, &valid, 0),
+        SchemeSetting::Optional(BBText::kSettingBBMarkerOffset, &offset, 0),
+        SchemeSetting::Optional(SpecialMarkText::kSettingMasks, &masks, 0),
+    };
+    SettingsRead(settings, m_scheme_file);
+    m_special_mark = QmpSpecialMarkBuildN(m_api_p, m_dev_word_size, m_mainarea_sz_words, entries, valid, offset,
+                                          masks, m_scheme_file);
 }
 
 bool QmpPartitionScheme::HasSpecialBBmark() { return true; }

@@ -52,8 +52,9 @@ public:
     // Reads Start, End and Length of partitions 1..16 in that order (all
     // required, through mgr's SFValueGetPrivate). An End above the device's
     // block count that is not 0xFFFFFFFF raises error 553 "Partition End
-    // Address exceeds device size." as soon as it is read.
-    void ReadSettings(BadBlockMgr& mgr);
+    // Address exceeds device size." as soon as it is read. names: the three
+    // name formats of a scheme with settings of its own (null: the QMP ones).
+    void ReadSettings(BadBlockMgr& mgr, const PartitionSettings* names = nullptr);
     // The same settings, each optional: an absent Start or End keeps
     // 0xFFFFFFFF, an absent Length 0. Nothing is checked.
     void ReadSettingsOptional(BadBlockMgr& mgr);
@@ -134,6 +135,16 @@ bool QmpPageSizeSupported(u32 mainBytes);
 // nothing is allocated then.
 HostArray<u16> QmpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 spareWords, u32 valid,
                                    u32 offset, u32 masks, const char* file);
+// The same codes in a descriptor of `entries` entries, whatever the spare
+// area's size (the end code in entry entries - 1).
+HostArray<u16> QmpSpecialMarkBuildN(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 entries, u32 valid,
+                                    u32 offset, u32 masks, const char* file);
+
+// The fixed descriptor of the IMP partitions in a 110-byte host buffer:
+// spare bytes 0, 52 and 53 compared (8-bit bus: entries 0, 52, 53 code 3,
+// end code in 54; 16-bit bus: words 0, 26, 27 code 1, end code in 28, the
+// rest 0). Error 553 as above for the width and for no memory.
+HostArray<u16> ImpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, const char* file);
 
 // The 64-entry descriptor with the standard code of the bus width (3 on an
 // 8-bit bus, 1 on a 16-bit bus) in the entries `first` and `second` and the
@@ -189,8 +200,15 @@ protected:
     // Builds m_special_mark when still none (and any check that runs on
     // every Initialize); by default the seven-code descriptor.
     virtual void SpecialMarkPrepare();
+    // Builds m_special_mark when still none: the QMP descriptor of `entries`
+    // entries with the settings "Special BB Mark Valid", "Bad Block Marker
+    // Offset" and "Bad Block Mark Masks" (absent: 0), errors with the
+    // scheme's file.
+    void QmpSpecialMarkTake(u32 entries);
 
     const char* m_scheme_file;
+    // The name formats of the partition settings (null: the QMP ones).
+    const PartitionMaps::PartitionSettings* m_setting_names = nullptr;
     // Declared before the model: the maps go back before the descriptor.
     HostArray<u16> m_special_mark;
     QmpPartitionModel m_parts;

@@ -58,6 +58,13 @@ Settings Qmp() {
     return s;
 }
 
+// The same layout in the IMP partition settings.
+Settings Imp() {
+    Settings s = Qmp();
+    for (auto& e : s) e.first.replace(0, 3, "IMP");
+    return s;
+}
+
 // Nine partitions of ten blocks from block 0 with five image blocks each,
 // the other partitions' settings absent (the Zolte head has nine entries).
 Settings QmpNineGiven() {
@@ -232,21 +239,30 @@ const std::map<u32, LeastSettings>& Table() {
         {120, {SmpBoot(), OneBlockImage}},
         {129, {Qmp(), {}}},
         {134, {{}, Mx31Chip}},
+        {136, {Imp(), {}}},
         {149, {Smp(), {}}},
         {138, {}},
         {139, {}},
         {140, {}},
         {146, {}},
+        {153, {Qmp(), {}}},
+        {167, {Qmp(), {}}},
         {176, {}},
         {182, {Qmp21(), {}}},
         {184, {Qmp(), {}}},
         {186, {}},
+        {190, {Qmp(), {}}},
         {193, {}},
         {201, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {225, {{{"RBA area: Number of blocks", 40}}, {}}},
         {230, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {233, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {248, {{{"MON: Number of Reserved blocks", 40}}, {}}},
+        {217, {Qmp(), {}}},
+        {219, {Qmp(), {}}},
+        {221, {Qmp(), {}}},
+        {231, {Qmp(), {}}},
+        {256, {Qmp(), {}}},
         {262, {XsrParts(), {}}},
         {266, {Qmp21(), {}}},
         {218, {}},
