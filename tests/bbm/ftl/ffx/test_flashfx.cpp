@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bbm/SchemeFixture.h"
+#include "bbm/remap/AllocFailHost.h"
 #include "bbm/ftl/ffx/BBMgrDatalight_v3.h"
 #include "bbm/ftl/ffx/FlashFXText.h"
 #include "bbm/ftl/ffx/FfxRef.h"
@@ -380,6 +381,28 @@ TEST_F(FlashFX, SixteenBitDevice) {
     for (size_t i = 0; i + 1 < want.size(); i += 2) std::swap(want[i], want[i + 1]);
     want[kMain + 7] = 0x0F;  // the status byte at its place in the buffer as handed out
     EXPECT_EQ(PageOf(f.Page(8000, 0), 0), want);
+}
+
+TEST(FlashFXAlloc, HostRefusalsRaise553) {
+    // 16-bit device: the descriptor at Initialize, then the map at the scan.
+    for (int allowed = 0; allowed < 2; ++allowed) {
+        SchemeFixture f;
+        f.params.mainarea_words = 1024;
+        f.params.spare_words = 32;
+        f.params.data_width = 16;
+        remaptest::AllocFailHost host(allowed);
+        host.SetSetting(BadBlockMgr::m_setting_BB_type, 76);
+        f.params.api_p = &host;
+        const auto e = SchemeFixture::Raised([&] {
+            f.Build(76);
+            f.Scan({});
+        });
+        ASSERT_TRUE(e.has_value()) << allowed;
+        EXPECT_EQ(e->code, 553u);
+        EXPECT_EQ(e->message, FfxText::kMallocFailed);
+        f.Destroy();
+        EXPECT_EQ(host.LiveBuffers(), 0u) << allowed;
+    }
 }
 
 // What the composites rely on: scheme 210 built by ID on an area of its own.
