@@ -44,7 +44,7 @@ void BBMgrVOR_No_Map::Setup(const char* unitFile) {
             break;
         }
     if (!found) MgrErrorRaise(40, __LINE__, unitFile, VorText::kNoGeometry);
-    for (auto& map : m_blk_map) map = HeapTake<u32>(m_api_p, m_area_blocks, __LINE__, unitFile, VorText::kNoMemory);
+    for (auto& map : m_blk_map) map = HeapTake<u32>(m_api_p, m_area_blocks, __LINE__, unitFile, BBText::kNoEnoughMemory);
 }
 
 BBMgrVOR_No_Map::~BBMgrVOR_No_Map() { dbgprintf("%s", m_dtor_text); }

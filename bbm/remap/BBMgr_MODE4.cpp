@@ -31,7 +31,7 @@ void BBMgr_MODE4::Initialize() {
     BadBlockMgr::Initialize();
     for (auto& p : m_mode_page)
         if (!p) {
-            p = HeapTake<u8>(m_api_p, m_page_sz_bytes, __LINE__, m_file, ModeText::kNoMemory);
+            p = HeapTake<u8>(m_api_p, m_page_sz_bytes, __LINE__, m_file, BBText::kNoEnoughMemory);
             std::memset(p.get(), 0xFF, m_page_sz_bytes);
         }
     const SchemeSetting settings[] = {

@@ -69,10 +69,10 @@ void BBMgr_Skip_Drovick::Initialize() {
     const u32 page = m_mainarea_sz_words + m_spare_sz_words;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
         m_list_cnt[d] = 0;
-        if (!m_page[d]) m_page[d].Take(m_api_p, page, __LINE__, _BBFileName, DrovickText::kNoMemory);
-        if (!m_bb_list[d]) m_bb_list[d].Take(m_api_p, m_dev_blocks, __LINE__, _BBFileName, DrovickText::kNoMemory);
-        if (!m_bb_hi[d]) m_bb_hi[d].Take(m_api_p, m_dev_blocks, __LINE__, _BBFileName, DrovickText::kNoMemory);
-        if (!m_bb_lo[d]) m_bb_lo[d].Take(m_api_p, m_dev_blocks, __LINE__, _BBFileName, DrovickText::kNoMemory);
+        if (!m_page[d]) m_page[d].Take(m_api_p, page, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
+        if (!m_bb_list[d]) m_bb_list[d].Take(m_api_p, m_dev_blocks, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
+        if (!m_bb_hi[d]) m_bb_hi[d].Take(m_api_p, m_dev_blocks, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
+        if (!m_bb_lo[d]) m_bb_lo[d].Take(m_api_p, m_dev_blocks, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
         std::memset(m_page[d].get(), 0xFF, page);
         std::memset(m_bb_list[d].get(), 0xFF, (size_t)m_dev_blocks * sizeof(u32));
     }

@@ -138,7 +138,6 @@ namespace SamMsText {
 inline constexpr char kTooManyBad[] = "Number of bad blocks exceeds maximum on dut%d";
 inline constexpr char kBadBfi[] = "Bad pBFFI";
 inline constexpr char kImageBufGet[] = "ImageBufGet Failed";
-inline constexpr char kNoMemory[] = "No Enough Memory!";
 inline constexpr char kDtor[] = "BBMgr_SamMS: dtor\n";
 }  // namespace SamMsText
 
@@ -147,14 +146,12 @@ namespace ModeText {
 inline constexpr char kSettingBlkOffset[] = "device blocks offset";
 inline constexpr char kSignatureMode4[] = "NAND128MMODE4";
 inline constexpr char kSignatureMode5[] = "NAND002GMODE5";
-inline constexpr char kNoMemory[] = "No Enough Memory!";
 inline constexpr char kDtorMode4[] = "BBMgr_MODE4: dtor\n";
 inline constexpr char kDtorMode5[] = "BBMgr_MODE5: dtor\n";
 }  // namespace ModeText
 
 namespace DrovickText {
 inline constexpr char kEarlyBad[] = "Too many early bad blocks on Skt%d";
-inline constexpr char kNoMemory[] = "No Enough Memory!";
 inline constexpr char kDtor[] = "BBMgr_Skip_Drovick: dtor\n";
 }  // namespace DrovickText
 
@@ -164,7 +161,6 @@ inline constexpr char kNoGeometry[] = "Device with these parameters is not found
 inline constexpr char kTooManyBad[] = "Too many bad blocks in SKT%d (%d bad blks)";
 inline constexpr char kTooManyBadConfig[] = "Too many bad blocks in Boot Storage Area of SKT%d (%d bad blks)";
 inline constexpr char kSettingAllowedBad[] = "# of Allowable Bad Blocks in Boot Area";
-inline constexpr char kNoMemory[] = "No Enough Memory!";
 inline constexpr char kDtor[] = "BBMgrVOR_No_Map: dtor\n";
 inline constexpr char kDtorConfig[] = "BBMgrVOR_No_Map_Config: dtor\n";
 }  // namespace VorText

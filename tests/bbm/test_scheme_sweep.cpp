@@ -267,6 +267,7 @@ const std::map<u32, LeastSettings>& Table() {
         {266, {Qmp21(), {}}},
         {218, {}},
         {11, {}},
+        {16, {{}, [](SchemeFixture& f) { f.host().Image().assign((size_t)f.PageBytes(), 0x5A); }}},
         {39, {}},
         {53, {}},
         {72, {}},
