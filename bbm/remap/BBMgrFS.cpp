@@ -104,6 +104,7 @@ bool BBMgrFS::BadBlocksReadNotify() {
 
 bool BBMgrFS::BMPBufferGenerate() {
     bool stop = false;
+    if (m_map_page_bytes < kMapOffset) return stop;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
         BadBlkTable* list = m_bad_blk_list[d];
         const u32 c = m_bad_blk_listed[d];
