@@ -217,8 +217,11 @@ TEST_F(SamMs, TableBlockEntriesAndCount) {
         const Bytes t = Bbfi(1);
         EXPECT_EQ(GetLE16(t.data()), c.count);
         for (const auto& e : c.entries) EXPECT_EQ(Slot(t, e.first), e.second) << e.first;
-        for (const auto& e : c.entries)
-            if (e.first < 59) EXPECT_EQ(f.Translate(e.first)[1], e.second == 0xFFFF ? e.first : e.second);
+        for (const auto& e : c.entries) {
+            if (e.first < 59) {
+                EXPECT_EQ(f.Translate(e.first)[1], e.second == 0xFFFF ? e.first : e.second);
+            }
+        }
         // Table page 0: the image's first page, on every socket.
         const auto p0 = f.Page(59, 0);
         EXPECT_EQ(Bytes(p0.data[1], p0.data[1] + f.PageBytes()),
