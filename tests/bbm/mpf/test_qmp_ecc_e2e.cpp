@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QmpSettings.h"
+#include "bbm/mpf/MpfText.h"
 #include "bbm/EccGen.h"
 #include "support/ChipJob.h"
 
@@ -71,6 +72,44 @@ TEST(QmpEccOnChips, EachSocketHoldsItsOwnBootPageAndTheImageOnItsGoodBlocks) {
     }
     // Socket 1 holds image block 2 in block 3.
     EXPECT_EQ(job.Holds(kDutSocket1, 3, 2, byte), "");
+}
+
+}  // namespace
+
+namespace {
+
+// "BBM_Parwick" with its 256 partitions is built by the engine in the
+// aligned buffer beside the engine's own objects (on the 32-bit build too),
+// and a block without a good block in its partition reaches no chip.
+TEST(ParwickOnChips, BuildsBesideTheEngineAndWritesNothingForAnUnmappedBlock) {
+    ChipJob job;
+    ASSERT_TRUE(job.Load());
+    const chipjob::PageByte byte = chipjob::Pattern(65);
+    job.Scheme(265);
+    bbmtest::Settings s;
+    for (unsigned j = 0; j < 256; ++j) {
+        const bool used = j == 0;
+        s.push_back({bbmtest::QmpName(QmpText::kSettingStart, j + 1), used ? 0u : 0xFFFFFFFFu});
+        s.push_back({bbmtest::QmpName(QmpText::kSettingEnd, j + 1), used ? 9u : 0xFFFFFFFFu});
+        s.push_back({bbmtest::QmpName(QmpText::kSettingLength, j + 1), used ? 9u : 0u});
+    }
+    s.push_back({"MTD1 Start block", 0});
+    job.Set(s);
+    job.Image(10, byte);
+    job.FactoryBad({{1, {3, 4}}});
+
+    const std::string up = job.Start();
+    if (up == chipjob::kSkip) GTEST_SKIP() << "the engine has no power-up yet";
+    ASSERT_EQ(up, "");
+    const std::string r = job.Run({job.Window()});
+    if (r == chipjob::kSkip) GTEST_SKIP() << "the engine has no program path yet";
+    ASSERT_EQ(r, "");
+    EXPECT_TRUE(job.host().FailReports().empty());
+    // DUT 1: logical 0..2 on 0..2, 3..7 on 5..9; 8 and 9 have no block.
+    const u32 phys[8] = {0, 1, 2, 5, 6, 7, 8, 9};
+    for (u32 l = 0; l < 8; ++l) EXPECT_EQ(job.Holds(1, phys[l], l, byte), "") << l;
+    for (u32 b = 10; b < 12; ++b) EXPECT_EQ(job.ChipPage(1, b, 0), Bytes(job.PageBytes(), 0xFF)) << b;
+    for (u32 l = 0; l < 9; ++l) EXPECT_EQ(job.Holds(0, l, l, byte), "") << l;
 }
 
 }  // namespace
