@@ -87,7 +87,7 @@ void PartitionMaps::MapBlocks(BadBlockMgr::BadBlkTable* const* lists, const u32*
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
         u32* map = m_map[d].get();
         if (map == nullptr) continue;
-        for (u32 b = 0; b < m_dev_blocks; ++b) map[b] = BadBlockMgr::BLOCK_UNMAPPED;
+        for (u32 b = 0; b < m_dev_blocks; ++b) map[b] = m_identity_fill ? b : BadBlockMgr::BLOCK_UNMAPPED;
         for (u32 j = 0; j < m_capacity; ++j) m_part_bad[d][j] = 0;
 
         const BadBlockMgr::BadBlkTable* list = lists[d];
@@ -152,4 +152,21 @@ void PartitionMaps::SkipPlace(u32 d, u32 start, u32 end, const BadBlockMgr::BadB
 void PartitionMaps::Translate(u32 logical, u32* phys) const {
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
         phys[d] = (m_map[d] && logical < m_dev_blocks) ? m_map[d][logical] : BadBlockMgr::BLOCK_UNMAPPED;
+}
+
+u32 TopGoodBlockFrom(const BadBlockMgr::BadBlkTable* list, u32 listed, u32 top, u32 k) {
+    if (k == 0 || top == BadBlockMgr::BLOCK_UNMAPPED) return BadBlockMgr::BLOCK_UNMAPPED;
+    u32 n = listed;  // entries above the cursor are passed
+    u32 found = 0;
+    for (u32 b = top + 1; b-- > 0;) {
+        while (n > 0 && list[n - 1].blk > b) --n;
+        if (n > 0 && list[n - 1].blk == b) continue;
+        if (++found == k) return b;
+    }
+    return BadBlockMgr::BLOCK_UNMAPPED;
+}
+
+u32 TopGoodBlock(const BadBlockMgr::BadBlkTable* list, u32 listed, u32 devBlocks, u32 k) {
+    if (devBlocks == 0) return BadBlockMgr::BLOCK_UNMAPPED;
+    return TopGoodBlockFrom(list, listed, devBlocks - 1, k);
 }

@@ -140,6 +140,9 @@ protected:
     // DUT d's map for a placement of the model's own (null before MapsAlloc).
     u32* MapEntries(u32 d) { return m_map[d].get(); }
     PastEnd PastEndRule() const { return m_past_end; }
+    // What MapBlocks fills each map with before the partitions are placed:
+    // unmapped, or with identity true every block to itself.
+    void IdentityFillSet(bool identity) { m_identity_fill = identity; }
 
     [[noreturn]] void Raise(u32 code, u16 line, const char* msg) const;
     [[noreturn]] void Raisef(u32 code, u16 line, const char* fmt, ...) const
@@ -162,6 +165,15 @@ protected:
 private:
     const char* m_not_enough_fmt;
     PastEnd m_past_end;
+    bool m_identity_fill = false;
     HeapArray<u32> m_part_bad[MAX_SOCKET_NUM];
     HostArray<u32> m_map[MAX_SOCKET_NUM];
 };
+
+// The k-th block, counted downward from `top` (inclusive), that is not in the
+// socket's ascending list of bad blocks (k = 1: the highest good block at or
+// below top). BadBlockMgr::BLOCK_UNMAPPED when k is 0 or fewer than k blocks
+// 0..top are good.
+u32 TopGoodBlockFrom(const BadBlockMgr::BadBlkTable* list, u32 listed, u32 top, u32 k);
+// The same counted from devBlocks - 1 (the top of the device).
+u32 TopGoodBlock(const BadBlockMgr::BadBlkTable* list, u32 listed, u32 devBlocks, u32 k);

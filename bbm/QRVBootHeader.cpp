@@ -14,15 +14,3 @@ void QRVBootHeader::FieldSet(u8* page, u32 logical, u32 value) {
 }
 
 bool QRVBootHeader::HasSignature(const u8* page) { return Field(page, kOffSignature) == kSignature; }
-
-u32 TopGoodBlock(const BadBlockMgr::BadBlkTable* list, u32 listed, u32 devBlocks, u32 k) {
-    if (k == 0) return BadBlockMgr::BLOCK_UNMAPPED;
-    u32 n = listed;  // entries above the cursor are passed
-    u32 found = 0;
-    for (u32 b = devBlocks; b-- > 0;) {
-        while (n > 0 && list[n - 1].blk > b) --n;
-        if (n > 0 && list[n - 1].blk == b) continue;
-        if (++found == k) return b;
-    }
-    return BadBlockMgr::BLOCK_UNMAPPED;
-}

@@ -18,6 +18,7 @@
 
 #include "BadBlockMgr.h"
 #include "bbm/BBText.h"
+#include "bbm/PartitionMaps.h"
 #include "types.h"
 
 struct QRVBootHeader {
@@ -44,8 +45,4 @@ struct QRVBootHeader {
     static bool HasSignature(const u8* page);
 };
 
-// The top placement of the boot-control blocks: the k-th block, counted
-// downward from devBlocks - 1, that is not in the socket's ascending list of
-// bad blocks (k = 1: the highest good block). BadBlockMgr::BLOCK_UNMAPPED when
-// k is 0 or the device has fewer than k good blocks.
-u32 TopGoodBlock(const BadBlockMgr::BadBlkTable* list, u32 listed, u32 devBlocks, u32 k);
+// The top placement of the boot-control blocks: TopGoodBlock (bbm/PartitionMaps.h).

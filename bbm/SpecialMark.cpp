@@ -16,7 +16,7 @@ namespace {
 }  // namespace
 
 SpecialMarkStatus StandardSpecialBBMarkFill(u16* entries, u32 wordSize, u32 mainWords, u32 valid, u32 offset,
-                                            u32 masks) {
+                                            u32 masks, bool smallPageEntry5Only) {
     if (wordSize != 1 && wordSize != 2) return kSpecialMarkBadWidth;
     if (valid != 0 && offset >= SpecialBBMarkDescriptor::kEntries - 1) return kSpecialMarkBadOffset;
 
@@ -32,7 +32,7 @@ SpecialMarkStatus StandardSpecialBBMarkFill(u16* entries, u32 wordSize, u32 main
         else if (masks == 2)
             code = SpecialBBMarkDescriptor::kHighByteAnd;
     }
-    entries[0] = code;
+    if (!(smallPage && smallPageEntry5Only && wordSize == 1)) entries[0] = code;
     if (smallPage) entries[5] = code;
     if (valid != 0) entries[offset] = code;
     return kSpecialMarkOk;

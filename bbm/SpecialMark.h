@@ -37,10 +37,11 @@ enum SpecialMarkStatus {
 };
 
 // Fills entries[0..63] by the rules above (wordSize: bytes per bus word;
-// mainWords: main-area bus words per page). Nothing is written unless the
-// result is kSpecialMarkOk.
+// mainWords: main-area bus words per page). smallPageEntry5Only: on an 8-bit
+// bus with 512-byte pages the mark is in entry 5 alone (entry 0 stays 0).
+// Nothing is written unless the result is kSpecialMarkOk.
 SpecialMarkStatus StandardSpecialBBMarkFill(u16* entries, u32 wordSize, u32 mainWords, u32 valid, u32 offset,
-                                            u32 masks);
+                                            u32 masks, bool smallPageEntry5Only = false);
 
 // The three settings as a scheme reads them, each optional with default 0,
 // in this order: "Special BB Mark Valid", "Bad Block Marker Offset", "Bad

@@ -58,6 +58,18 @@ Settings Qmp() {
     return s;
 }
 
+// The QMP layout with a fourth, last partition at the device's top
+// (8180..8191, two image blocks).
+Settings QmpTop() {
+    Settings s = Qmp();
+    for (auto& e : s) {
+        if (e.first == "QMP Partition 4 Start") e.second = 8180;
+        if (e.first == "QMP Partition 4 End") e.second = 8191;
+        if (e.first == "QMP Partition 4 Length") e.second = 2;
+    }
+    return s;
+}
+
 // The same layout in the IMP partition settings.
 Settings Imp() {
     Settings s = Qmp();
@@ -266,6 +278,7 @@ const std::map<u32, LeastSettings>& Table() {
         {146, {}},
         {153, {Qmp(), {}}},
         {167, {Qmp(), {}}},
+        {173, {QmpTop(), {}, true}},  // blocks outside the partitions map to themselves
         {176, {}},
         {182, {Qmp21(), {}}},
         {184, {Qmp(), {}}},
@@ -279,6 +292,7 @@ const std::map<u32, LeastSettings>& Table() {
         {248, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {217, {Qmp(), {}}},
         {219, {Qmp(), {}}},
+        {220, {QmpTop(), {}, true}},  // blocks outside the partitions map to themselves
         {221, {Qmp(), {}}},
         {231, {Qmp(), {}}},
         {256, {Qmp(), {}}},

@@ -1,0 +1,72 @@
+// Texts of the controller boot-layout schemes that users, the host and the
+// debug channel see, each written once: code and tests use these. One
+// namespace per family.
+#pragma once
+
+#include "types.h"
+
+// The i.MX NFC family frame (ImxNfcFrame) and its schemes.
+namespace ImxNfcText {
+inline constexpr char kSettingDebug[] = "Debug Messages in Eventlog";
+inline constexpr char kSettingBbtEnabled[] = "BBT Enabled";
+
+// Partition checks.
+inline constexpr char kEndExceedsDevice[] = "Partition End Address exceeds device size.";
+inline constexpr char kStartExceedsEnd[] = "Partition Start address exceeds end address.";
+inline constexpr char kLengthExceedsSize[] = "Partition length exceeds partition size.";
+inline constexpr char kOverlap[] = "Partition overlap.";
+inline constexpr char kBadDataWidth[] = "device data width specified nither 16 nor 8!?";
+inline constexpr char kMallocFailed[] = "Malloc is not successful.";
+inline constexpr char kWrongBlock[] = "Wrong Block # Passed In";
+inline constexpr char kPageSizeNotSupported[] = "Page Size is not supported: %u + %u bytes (2048 + 64 needed).";
+inline constexpr char kBbtEnabledRange[] = "BBT Enabled must be 0 or 1.";
+inline constexpr char kOffsetPastDescriptor[] =
+    "Bad Block Marker Offset %u is past the special BB mark descriptor (at most %u).";
+
+// Maps.
+inline constexpr char kNotEnoughBlocks[] = "Not enough blocks in partition %d on DUT%d \n";
+inline constexpr char kTooManyBad[] = "Too many bad (%d) blocks in partition %d on DUT%d";
+inline constexpr char kMappedTable[] = "Mapped socket: %d  BB/PP-table blocks to: %d ";
+inline constexpr char kNoTableBlock[] = "No good block for the BB-table in partition %d on DUT%d";
+inline constexpr char kTableBlockTaken[] =
+    "BB-table block %d on DUT%d also holds image block %d of partition %d";
+inline constexpr char kBadBeyondTable[] = "Bad block %d on DUT%d lies beyond the %d blocks the BB-table holds";
+inline constexpr char kPartitionHeader[] = "Skt P StartB EndB Size BB";
+inline constexpr char kPartitionRow[] = "%3X %1X %4d %4d %4d %4d";
+inline constexpr char kMappedRow[] = "SKT:%d, Blocks mapped %d --> %d";
+
+// Read-back.
+inline constexpr char kFreshMixed[] = "Fresh and Reprogram devices are mixed %x";
+inline constexpr char kFlexmemcpyError[] = "Flexmemcpy Error\n";
+
+// "Generic MPF NFC_IMX_ECC & BBT".
+inline constexpr char kBuilt173[] = "BBMgr_GMPF_NFC_IMX_ECC_BBT was built on %s %s";
+inline constexpr char kPreProg173[] = "GMPF_NFC_IMX_ECC- PreProgram (BB-table) Block # %d ";
+inline constexpr char kSearching173[] = "GMPF_NFC_IMX_ECC- Searching BBTABLE pageindex:#%d %x";
+inline constexpr char kSignatureFound[] = "BB-Signature found in device: %d  block: %d  index: %d";
+inline constexpr char kOwnBadDisable173[] =
+    "BBmark found: s:%d b:%d i:%d, Disabling Erase & Program for BBTABLE block.";
+inline constexpr char kOwnBadEnable173[] =
+    "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.";
+inline constexpr char kImageTableMissing[] = "BB-TABLE not found in image.bin - %d";
+inline constexpr char kImageSignatureMissing[] = "Bbt0 Signature not found in image.bin";
+
+// "Generic MPF NFC BBT ECC".
+inline constexpr char kBuilt220[] = "BBMgr_GMPF_NFC_BBT_ECC was built on %s %s    Bbt-P?:%d dbg:%d";
+inline constexpr char kPreProg220[] = "PreProgram (BB-table) Block # %d ";
+inline constexpr char kMappedNotUsed[] = "SKT:%d, Blocks mapped %d --> Not used";
+inline constexpr char kPageDataGet220[] = "PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X";
+inline constexpr char kSanityCheck[] = "ecc-SanityChk %X %X %X %X %X %X %X %X %X";
+inline constexpr char kEccCalcError[] = "BB-TABLE ECC Calculation Error! %X %X %X ";
+inline constexpr char kWrongEcc[] = "Bbt0 Signature has wrong ECC value.";
+inline constexpr char kAddingBad[] = "Dut: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x";
+inline constexpr char kTableCheck[] = "ecc-tbl%dCheck %X %X %X %X %X %X %X %X %X";
+inline constexpr char kAdded220[] = "Added BB-TABLE in image.bin %d %d %x %x";
+inline constexpr char kSearching220[] = "GMPF_NFC_BBT_ECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X";
+inline constexpr char kHello220[] = "GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x";
+inline constexpr char kOwnBadDisable220[] =
+    "BBmark found: s:%d b:%d i:%d ofst:%x, Disabling Erase & Program for BBTABLE block.";
+inline constexpr char kOwnBadEnable220[] =
+    "BBmark found: s:%d b:%d i:%d ofst:%x, Enabling Erase & Program for BBTABLE block.";
+inline constexpr char kMirrorOnBad[] = "BB-table mirror block %d is bad on DUT%d";
+}  // namespace ImxNfcText

@@ -1,0 +1,332 @@
+// The i.MX NFC family frame (see ImxNfcFrame.h).
+#include "bbm/controller/ImxNfcFrame.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "ByteIO.h"
+#include "LM_Phapi.h"
+#include "bbm/EccGen.h"
+#include "bbm/SpecialMark.h"
+#include "bbm/mpf/MpfText.h"
+
+namespace {
+const PartitionMaps::PartitionSettings kQmpNames{QmpText::kSettingStart, QmpText::kSettingEnd,
+                                                 QmpText::kSettingLength, PartitionMaps::PartitionUnits::kBlocks};
+}  // namespace
+
+// ------------------------------------------------------------ the model
+
+ImxNfcFrame::Model::Model(ImxNfcFrame& owner, FlashProgAPI* api, const char* file, u32 devBlocks)
+    : PartitionMaps(api, file, devBlocks, ImxNfcText::kNotEnoughBlocks, PastEnd::kUnmapped, kPartitions),
+      m_owner(owner) {
+    IdentityFill();
+}
+
+void ImxNfcFrame::Model::Read(BadBlockMgr& mgr) {
+    m_part_count = 0;
+    PartitionSettingsRead(mgr, kQmpNames, kPartitions, Absent::kRaise);
+}
+
+void ImxNfcFrame::Model::PartitionRead(u32 j) {
+    const u32 start = m_part_start[j], end = m_part_end[j], len = m_part_len[j];
+    const Checks& c = m_owner.m_checks;
+    if (c.skipUnusedEnd && end == kUnused) return;
+    if (end > m_dev_blocks && end != kUnused) Raise(553, __LINE__, ImxNfcText::kEndExceedsDevice);
+    if (end < start) Raise(553, __LINE__, ImxNfcText::kStartExceedsEnd);
+    if (c.lengthCheck && Size(j) < len) Raise(553, __LINE__, ImxNfcText::kLengthExceedsSize);
+    if (j > 0 && (c.skipUnusedEnd || start != kUnused) && m_part_end[j - 1] >= start)
+        Raise(553, __LINE__, ImxNfcText::kOverlap);
+}
+
+void ImxNfcFrame::Model::MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) {
+    if (j + 1 == m_part_count && m_owner.LastPartitionHoldsTable())
+        m_owner.LastPartitionPlace(d, j, list, listed);
+    else
+        SkipPlace(d, m_part_start[j], m_part_end[j], list, listed);
+}
+
+// ------------------------------------------------------------ the frame
+
+ImxNfcFrame::ImxNfcFrame(const BB_SCHEME_ARGS& a, const char* file, Checks checks, const char* allocFail)
+    : BBMgr_Qualcomm(a),
+      m_file(file),
+      m_checks(checks),
+      m_alloc_fail(allocFail),
+      m_parts(*this, a.api_p, file, a.dev_blocks) {}
+
+ImxNfcFrame::~ImxNfcFrame() = default;
+
+void ImxNfcFrame::Post(const char* fmt, ...) {
+    char line[160];
+    va_list ap;
+    va_start(ap, fmt);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::vsnprintf(line, sizeof line, fmt, ap);
+#pragma GCC diagnostic pop
+    va_end(ap);
+    m_api_p->EvtLogPost(line);
+}
+
+void ImxNfcFrame::DebugReadKeep() {
+    u32 v = 0;
+    if (m_api_p->SFValueGet(ImxNfcText::kSettingDebug, &v)) m_debug = v;
+}
+
+void ImxNfcFrame::SocketFail(u32 d, u32 address, u32 data) {
+    m_api_p->SocketFailReport(6, (u8)(1u << d), address, (u16)data);
+}
+
+void ImxNfcFrame::Initialize() {
+    // The table pages are four sectors of 512 + 16 bytes.
+    if (m_mainarea_sz_bytes != kMainBytes || m_spare_sz_bytes != kSpareBytes)
+        MgrErrorRaisef(552, __LINE__, m_file, ImxNfcText::kPageSizeNotSupported, (unsigned)m_mainarea_sz_bytes,
+                       (unsigned)m_spare_sz_bytes);
+    BadBlockMgr::Initialize();
+
+    for (auto& p : m_page)
+        if (!p) p.Take(m_api_p, m_page_sz_bytes, __LINE__, m_file, m_alloc_fail);
+    if (!m_bad_mask) m_bad_mask.Take(m_api_p, m_dev_blocks, __LINE__, m_file, m_alloc_fail);
+    if (!m_stage) m_stage = HeapTake<u8>(m_api_p, (size_t)m_page_sz_words * 2, __LINE__, m_file, m_alloc_fail);
+
+    m_parts.Read(*this);
+    for (u32 k = 0; k < kPartitions; ++k)
+        if (m_parts.Used(k)) m_max_partitions = k + 1;
+    m_parts.CountSet(m_max_partitions);
+
+    SelectionApply();
+
+    m_parts.MapsAlloc();
+
+    if (!m_special_mark) {
+        u32 valid = 0, offset = 0, masks = 0;
+        m_api_p->SFValueGet(SpecialMarkText::kSettingValid, &valid);
+        m_api_p->SFValueGet(BBText::kSettingBBMarkerOffset, &offset);
+        m_api_p->SFValueGet(SpecialMarkText::kSettingMasks, &masks);
+        u16 codes[SpecialBBMarkDescriptor::kEntries];
+        const SpecialMarkStatus st =
+            StandardSpecialBBMarkFill(codes, m_dev_word_size, m_mainarea_sz_words, valid, offset, masks, true);
+        if (st == kSpecialMarkBadWidth) MgrErrorRaise(553, __LINE__, m_file, ImxNfcText::kBadDataWidth);
+        if (st == kSpecialMarkBadOffset)
+            MgrErrorRaisef(553, __LINE__, m_file, ImxNfcText::kOffsetPastDescriptor, (unsigned)offset,
+                           (unsigned)(SpecialBBMarkDescriptor::kEntries - 2));
+        m_special_mark.Take(m_api_p, SpecialBBMarkDescriptor::kEntries, __LINE__, m_file, m_alloc_fail);
+        for (u32 k = 0; k < SpecialBBMarkDescriptor::kEntries; ++k) m_special_mark[k] = codes[k];
+    }
+}
+
+void ImxNfcFrame::SelectionApply() {
+    for (u32 b = 0; b < m_dev_blocks; ++b) m_api_p->BlockSelectedSet(1, b, false);
+    for (u32 k = 0; k < m_max_partitions; ++k) {
+        if (!m_parts.Used(k)) continue;
+        const u64 end = (u64)m_parts.Start(k) + m_parts.Length(k);
+        for (u64 b = m_parts.Start(k); b < end && b < m_dev_blocks; ++b) m_api_p->BlockSelectedSet(1, (u32)b, true);
+    }
+    m_api_p->BlockSelectionCommit();
+}
+
+void ImxNfcFrame::BlockNumTranslate(u32 logical, u32* phys) {
+    if (logical > m_dev_blocks - 1) MgrErrorRaise(552, __LINE__, m_file, ImxNfcText::kWrongBlock);
+    m_parts.Translate(logical, phys);
+}
+
+u32 ImxNfcFrame::NumBlocksProgGet() { return m_dev_blocks; }
+u32 ImxNfcFrame::NumBlocksReadGet() { return NumBlocksProgGet(); }
+bool ImxNfcFrame::HasSpecialBBmark() { return true; }
+u16* ImxNfcFrame::GetSpecialBBmark() { return m_special_mark.get(); }
+u32 ImxNfcFrame::GetNumBlocksPreProg() { return 1; }
+
+i32 ImxNfcFrame::GetPreProgBlock(u32, u32* phys) {
+    const u32 top = m_dev_blocks - 1;
+    BlockNumTranslate(top, phys);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    Post(PreProgText(), (int)top);
+#pragma GCC diagnostic pop
+    return (i32)top;
+}
+
+bool ImxNfcFrame::ListedBad(u32 d, u32 b) const {
+    const BadBlkTable* list = m_bad_blk_list[d];
+    for (u32 i = 0; i < Listed(d); ++i)
+        if (list[i].blk == b) return true;
+    return false;
+}
+
+bool ImxNfcFrame::BadBlocksReadNotify() {
+    if (BBMgr_Qualcomm::BadBlocksReadNotify()) return true;
+    DebugRefresh();
+    m_parts.MapBlocks(m_bad_blk_list, m_bad_blk_listed);
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
+        CapacityCheck(d);
+        AfterMap(d);
+    }
+    if (DumpAfterMap()) {
+        const u16 active = ::ActiveDUTMaskGet();
+        for (u32 d = MAX_SOCKET_NUM; d-- > 0;) {
+            if (!(active & (1u << d))) continue;
+            for (u32 k = 0; k < m_max_partitions; ++k) PrintPartitionTable(d, k);
+        }
+        for (u32 d = MAX_SOCKET_NUM; d-- > 0;) PrintMappedBlocks(d);
+    }
+    return false;
+}
+
+void ImxNfcFrame::CapacityCheck(u32 d) {
+    const BadBlkTable* list = m_bad_blk_list[d];
+    const u32 n = Listed(d);
+    // The list is ascending: its last entry is the highest bad block.
+    if (n == 0 || list[n - 1].blk < TableEntries()) return;
+    for (u32 i = 0; i < n; ++i) {
+        if (list[i].blk < TableEntries()) continue;
+        Post(ImxNfcText::kBadBeyondTable, (int)list[i].blk, (int)SocketNumChange(d + 1), (int)TableEntries());
+        break;
+    }
+    SocketFail(d, 0, 1);
+}
+
+void ImxNfcFrame::LastImageBlocks(u32 j, u32& first, u32& count) const {
+    first = m_parts.Start(j);
+    count = m_parts.Length(j);
+}
+
+void ImxNfcFrame::LastPartitionPlace(u32 d, u32 j, const BadBlkTable* list, u32 listed) {
+    const int skt = (int)SocketNumChange(d + 1);
+    const u32 start = m_parts.Start(j), end = m_parts.End(j);
+    if ((i32)end <= (i32)start) {
+        Post(ImxNfcText::kTooManyBad, (int)m_parts.Bad(d, j), (int)j, skt);
+        SocketFail(d, m_parts.Bad(d, j), 0x4444);
+        return;
+    }
+    // The highest block at or below End that the socket does not list bad.
+    const u32 cand = TopGoodBlockFrom(list, listed, end, 1);
+    if (cand == BLOCK_UNMAPPED) {
+        Post(ImxNfcText::kNoTableBlock, (int)j, skt);
+        SocketFail(d, 0, 1);
+        m_parts.Entries(d)[m_dev_blocks - 1] = BLOCK_UNMAPPED;
+        return;
+    }
+    const u32 top = m_dev_blocks - 1;
+    u32 first = 0, count = 0;
+    LastImageBlocks(j, first, count);
+    if (cand != top && cand >= first && (u64)cand < (u64)first + count) {
+        // The block already carries that image block one to one: nothing
+        // goes to it twice.
+        Post(ImxNfcText::kTableBlockTaken, (int)cand, skt, (int)cand, (int)j);
+        SocketFail(d, cand, 1);
+        m_parts.Entries(d)[top] = BLOCK_UNMAPPED;
+        return;
+    }
+    m_parts.Entries(d)[top] = cand;
+    if (cand != top) Post(ImxNfcText::kMappedTable, skt, (int)cand);
+}
+
+void ImxNfcFrame::PrintPartitionTable(u32 d, u32 k) {
+    if (k == 0) Post("%s", ImxNfcText::kPartitionHeader);
+    if (!m_parts.Used(k)) return;
+    Post(ImxNfcText::kPartitionRow, (unsigned)SocketNumChange(d + 1), (unsigned)k, (int)m_parts.Start(k),
+         (int)m_parts.End(k), (int)m_parts.Length(k), (int)m_parts.Bad(d, k));
+}
+
+void ImxNfcFrame::PrintMappedBlocks(u32 d) {
+    const u32* map = Map(d);
+    if (map == nullptr) return;
+    for (u32 i = 0; i < Listed(d); ++i) {
+        const u32 b = m_bad_blk_list[d][i].blk;
+        if (b >= m_dev_blocks) continue;
+        Post(ImxNfcText::kMappedRow, (int)SocketNumChange(d + 1), (int)b, (int)map[b]);
+    }
+}
+
+void ImxNfcFrame::SwapEndianBuff(u8* buf, u32 len) { SwapPairs(buf, len); }
+
+void ImxNfcFrame::Flexmemcpy(u8* dst, const u16* words, u32 count, u8 width) {
+    if (count == 0) count = m_mainarea_sz_words + m_spare_sz_words;
+    if (count > m_page_sz_words) count = m_page_sz_words;
+    // The words as they lie in the controller's memory (big-endian), then
+    // the bus width's bytes.
+    u8* stage = m_stage.get();
+    for (u32 k = 0; k < count; ++k) PutBE16(stage + 2 * k, words[k]);
+    if (FlexmemcpyConvert(dst, stage, count, width, m_dev_width_bits, m_page_sz_words) != kByteOrderOk)
+        MgrErrorRaise(553, __LINE__, m_file, ImxNfcText::kFlexmemcpyError);
+}
+
+// ------------------------------------------------------------ read-back
+
+int ImxNfcFrame::BB_QueryStyle() { return BBMARK_TABLE; }
+int ImxNfcFrame::BB_TableGetNumPages() { return (int)kTablePages; }
+
+int ImxNfcFrame::BB_InitialHandleBBMark() {
+    m_table_index = -1;
+    if (m_bad_mask)
+        for (u32 b = 0; b < m_dev_blocks; ++b) m_bad_mask[b] = 0;
+    for (auto& t : m_table_block) t = 0;
+    return 1;
+}
+
+int ImxNfcFrame::BB_TableQueryPage(int i, int& block, int& page) {
+    if (i < 0 || i >= (int)kTablePages) return 0;
+    block = (int)(m_dev_blocks - kTablePages + (u32)i);
+    page = 0;
+    return 1;
+}
+
+int ImxNfcFrame::BB_TableAnalyzeResult(int i, u16** data) {
+    PostSearching(i);
+    DebugRefresh();
+    if (i < 0 || i >= (int)kTablePages || data == nullptr) return 0;
+    const u32 blk = m_dev_blocks - kTablePages + (u32)i;
+    const u16 active = ::ActiveDUTMaskGet();
+    // Entry bytes only: the tag and what follows never decode as blocks.
+    u32 bytes = (TableEntries() + 3) / 4;
+    const u32 devBytes = (m_dev_blocks + 3) / 4;
+    if (bytes > devBytes) bytes = devBytes;
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
+        if (!(active & (1u << d)) || data[d] == nullptr || !m_page[d]) continue;
+        u8* page = m_page[d].get();
+        Flexmemcpy(page, data[d], m_mainarea_sz_words + m_spare_sz_words, 0);
+        if (m_dev_word_size == 2) BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 16);
+        PostPageRead(d, i, page);
+        if (!TagAccepted(page)) continue;
+        PostSignature(d, i);
+        for (u32 j = 0; j < bytes; ++j) {
+            const u32 at = TableByteOffset(j);
+            if (at >= m_page_sz_bytes) break;
+            const u32 v = page[at];
+            if (v == 0xFF) continue;
+            for (u32 k = 0; k < 4; ++k) {
+                if (((v >> (2 * k)) & 3u) != 0) continue;
+                const u32 b = 4 * j + k;
+                if (b >= m_dev_blocks) break;
+                if (b != blk) {
+                    m_bad_mask[b] = (u8)(m_bad_mask[b] | (1u << d));
+                    continue;
+                }
+                // The table marks its own block bad.
+                const u32 top = m_dev_blocks - 1;
+                if (m_debug == 0) continue;
+                const bool enable = m_debug >= 2;
+                PostOwnBlockBad(d, b, i, j, enable);
+                m_api_p->BlockSelectedSet(0, top, enable);
+                m_api_p->BlockSelectedSet(1, top, enable);
+                m_api_p->BlockSelectionCommit();
+            }
+        }
+        m_table_block[d] = blk;
+        m_table_index = i;
+    }
+    return 1;
+}
+
+bool ImxNfcFrame::BB_GetBadBlockInfo(u8* blockMaskMap) {
+    if (blockMaskMap == nullptr || m_table_index < 0) return false;
+    const u16 active = ::ActiveDUTMaskGet();
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
+        if (!(active & (1u << d)) || m_table_block[d] != 0) continue;
+        Post(ImxNfcText::kFreshMixed, (unsigned)m_table_index);
+        SocketFail(d, 0x4242, 1);
+    }
+    for (u32 b = 0; b < m_dev_blocks; ++b) blockMaskMap[b] = m_bad_mask[b];
+    return true;
+}

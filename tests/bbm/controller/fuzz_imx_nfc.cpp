@@ -1,0 +1,94 @@
+// Arbitrary bytes through the i.MX NFC schemes "Generic MPF NFC_IMX_ECC &
+// BBT" (173) and "Generic MPF NFC BBT ECC" (220): as the image's table page
+// of 173, and as the pages the power-up reads back from the four table
+// blocks of either scheme, on a small chip with a few bad blocks.
+//
+// Input: byte 0 picks the scheme (bit 0), the bad blocks per socket (bits
+// 1..6, two bits per DUT 0..2) and whether the image page gets its signature
+// whatever the input says (bit 7); bytes 1..12 are the bad blocks; the rest
+// fills the page (zeros after the input's end), which is also read back,
+// one bus word per byte, from every table block of every socket.
+//
+// Refusals (host errors) are expected; a crash, an out-of-bounds access,
+// undefined behaviour, a read-back mark beyond the device or a table page
+// that is not the image's past the codes is a failure.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "bbm/SchemeFixture.h"
+#include "bbm/mpf/QmpSettings.h"
+
+namespace {
+
+const u32 N = 32, M = 8, P = 4;
+const u32 kPage = 2112;
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+void Run(const u8* in, size_t size) {
+    const u8 sel = size > 0 ? in[0] : 0;
+    const u32 id = (sel & 1) ? 220 : 173;
+    bbmtest::BadBlocks bad;
+    for (u32 d = 0; d < 3; ++d) {
+        const u32 count = (sel >> (1 + 2 * d)) & 3;
+        for (u32 i = 0; i < count; ++i) {
+            const size_t at = 1 + 4 * d + i;
+            bad[d].push_back((at < size ? in[at] : 0) % (N + 8));
+        }
+    }
+    std::vector<u8> page(kPage, 0);
+    for (size_t i = 13; i < size && i - 13 < kPage; ++i) page[i - 13] = in[i];
+    if (sel & 0x80) {
+        const u8 sig[6] = {'B', 'b', 't', '0', 0x01, 0xFF};
+        for (u32 i = 0; i < 6; ++i) page[i] = page[512 + i] = sig[i];
+    }
+
+    sim::HostConfig cfg;
+    cfg.selection_blocks = N;
+    bbmtest::SchemeFixture f(cfg);
+    f.params.dev_blocks = N;
+    f.params.img_blocks = N;
+    f.params.blk_bad_max = M;
+    f.params.pages_per_blk = P;
+
+    auto err = bbmtest::SchemeFixture::Raised([&] {
+        f.Build(id, bbmtest::QmpSettings({{0, 15, 8}, {16, N - 1, 2}}));
+        f.SetActive(0xF);
+        f.Scan(bad);
+        u32 sink = 0;
+        ImagePageInfo& w = f.Window(N - 1, 1);
+        for (u32 i = 0; i < kPage; ++i) w.beg_data_p[i] = page[i];
+        const auto r = f.Page(N - 1, 0, w);
+        for (u32 d = 0; d < 4; ++d) {
+            Check(r.data[d] != nullptr);
+            for (u32 i = 0; i < kPage; ++i) sink += r.data[d][i];
+            if (id == 173 && r.mode == BadBlockMgr::DATA_MODE_PER_DUT)
+                for (u32 i = 2048 / 4 + 11; i < kPage; ++i) Check(r.data[d][i] == page[i]);
+        }
+        for (u32 i = 0; i < kPage; ++i) Check(w.beg_data_p[i] == page[i]);
+
+        std::vector<u16> words(page.begin(), page.end());
+        f->BB_InitialHandleBBMark();
+        for (int i = 0; i < f->BB_TableGetNumPages() && i < 8; ++i) {
+            u16* data[4] = {words.data(), words.data(), words.data(), words.data()};
+            if (f->BB_TableAnalyzeResult(i, data) == 0) break;
+        }
+        std::vector<u8> mask(N + 16, 0xA5);
+        if (f->BB_GetBadBlockInfo(mask.data()))
+            for (u32 b = N; b < N + 16; ++b) Check(mask[b] == 0xA5);
+        (void)sink;
+    });
+    (void)err;
+    f.Destroy();
+    Check(f.Leaks().empty());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Run(data, size);
+    return 0;
+}
