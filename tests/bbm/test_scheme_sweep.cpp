@@ -191,6 +191,24 @@ Settings MtkMtd() {
             {"Partition 1 Data Size", 17 * blk}};
 }
 
+// MediaTek partitions: code partitions of 4 blocks at 0 and 4, the
+// file-system partition at block 16 (one region, no file-system block),
+// partitions 4..16 unused; with the FDM 4.5 families and settings.
+Settings Mtk(bool fdm45) {
+    const u32 parts[3][3] = {{0, 4, 1}, {4, 4, 1}, {16, 256, 0}};
+    Settings s;
+    for (unsigned j = 0; j < 16; ++j) {
+        const bool used = j < 3;
+        s.push_back({Numbered("MTK Partition %u Start", j + 1), used ? parts[j][0] : 0xFFFFFFFFu});
+        s.push_back({Numbered("MTK Partition %u Size", j + 1), used ? parts[j][1] : 0u});
+        s.push_back({Numbered("MTK Partition %u CodeFlag", j + 1), used ? parts[j][2] : 0u});
+        s.push_back({Numbered(fdm45 ? "MTK Partition %u MRFlag" : "MTK Partition %u MFlag", j + 1), 0u});
+        if (fdm45) s.push_back({Numbered("MTK Partition %u Max blocks", j + 1), 0u});
+    }
+    if (fdm45) s.insert(s.end(), {{"Version", 2}, {"Feature set", 0}});
+    return s;
+}
+
 void GbbmTexts(SchemeFixture& f) {
     f.host().SetSetting("EPIAInf1", std::string("first EPIA text"));
     f.host().SetSetting("EPIAInf2", std::string("second EPIA text"));
@@ -261,6 +279,7 @@ const std::map<u32, LeastSettings>& Table() {
           {}}},
         {95, {GbbmV22(), GbbmTexts}},
         {98, {}},
+        {99, {Mtk(false), {}}},
         {105, {Qmp(), {}}},
         {108, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {112, {GbbmV22(), GbbmTexts}},
@@ -277,6 +296,7 @@ const std::map<u32, LeastSettings>& Table() {
         {140, {}},
         {146, {}},
         {153, {Qmp(), {}}},
+        {157, {Mtk(true), {}}},
         {167, {Qmp(), {}}},
         {173, {QmpTop(), {}, true}},  // blocks outside the partitions map to themselves
         {176, {}},

@@ -1,0 +1,49 @@
+// Texts of the MediaTek file-system schemes that users, the host and the
+// debug channel see, each written once: code and tests use these.
+#pragma once
+
+namespace MtkText {
+// Numbered partition settings: the partition number (1..16) in decimal.
+inline constexpr char kSettingStart[] = "MTK Partition %u Start";
+inline constexpr char kSettingSize[] = "MTK Partition %u Size";
+inline constexpr char kSettingCodeFlag[] = "MTK Partition %u CodeFlag";
+inline constexpr char kSettingMFlag[] = "MTK Partition %u MFlag";
+inline constexpr char kSettingMRFlag[] = "MTK Partition %u MRFlag";
+inline constexpr char kSettingMaxBlocks[] = "MTK Partition %u Max blocks";
+inline constexpr char kSettingVersion[] = "Version";
+inline constexpr char kSettingFeatureSet[] = "Feature set";
+
+inline constexpr char kCtor[] = "BBMgr_MTK: ctor\n";
+inline constexpr char kDtor[] = "BBMgr_MTK: dtor\n";
+inline constexpr char kCtorFdm45[] = "BBMgr_MTK_FDM45: ctor\n";
+inline constexpr char kDtorFdm45[] = "BBMgr_MTK_FDM45: dtor\n";
+
+inline constexpr char kPartitionPastDevice[] = "Partition Address exceeds device size.";
+inline constexpr char kFsTooSmall[] = "File-system partition of %u blocks cannot hold %u file-system blocks.";
+inline constexpr char kFsPastDevice[] = "File-system area exceeds device size.";
+inline constexpr char kPatternPastEnd[] = "Pattern blocks end at block %u, past the %u blocks that can be programmed.";
+inline constexpr char kPartition2IsFs[] = "Partition 2 cannot be the file-system partition.";
+inline constexpr char kCodeWithoutPlace[] = "Code partition %u has no place in the reserved-area layout.";
+inline constexpr char kPageNotSupported[] = "Page size is not supported by the MTK spare layout.";
+
+inline constexpr char kTableShort[] = "File-system block table is missing from the image.";
+inline constexpr char kTablePastCapacity[] = "File-system block table entry %u (%u) is past the area's capacity.";
+inline constexpr char kTableFallsBack[] = "File-system block table entry %u (%u) falls back to an earlier region.";
+inline constexpr char kTableRegionFull[] = "File-system block table puts more blocks into region %u than it holds.";
+
+inline constexpr char kTooManyBad[] = "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n";
+inline constexpr char kTooManyBadInFs[] = "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n";
+inline constexpr char kCodePastArea[] = "Code block %d lands at %d, past the code area, on DUT%d \n";
+inline constexpr char kPartitionPastReserve[] = "Partition %d runs past its %d reserved blocks, on DUT%d \n";
+
+inline constexpr char kDbgCounts[] = "m_region_num = %d, m_logical_blk_num = %d, m_Codepart_num = %d\n";
+inline constexpr char kDbgGap[] = "nBlk = %d, m_FS_Start = %d\n";
+inline constexpr char kDbgTail[] = "nBlk = %d, m_dev_blocks = %d\n";
+inline constexpr char kDbgRegionBad[] = "m_BadBlksInRegion[%d][%d] = %d\n";
+inline constexpr char kDbgPattern[] = "Make Pattern blk %d ==> %d\n";
+inline constexpr char kDbgPatternValue[] = "m_BadBlksInRegion[%d][%d] = %d (%d)\n";
+inline constexpr char kDbgUnused[] = "unused %d blk in %d has called\n";
+
+// The FOTA super-block header, 31 characters written without a terminator.
+inline constexpr char kFotaHeader[] = "MTK_FOTA_SUPER_BLOCK_HEADER_V01";
+}  // namespace MtkText
