@@ -128,3 +128,51 @@ inline constexpr char kDtorInfinionMpf[] = "BBMgr_InfinionMPF: dtor\n";
 inline constexpr char kDtorDunselMpf[] = "BBMgr_DunselMPF: dtor\n";
 inline constexpr char kDtorDunselMpfV2[] = "BBMgr_DunselMPF_V2: dtor\n";
 }  // namespace QmpVariantText
+
+// The MBBS partition schemes.
+namespace MbbsText {
+inline constexpr char kSettingStart[] = "ALG_MBBS: Partition %d Start";
+inline constexpr char kSettingLength[] = "ALG_MBBS: Partition %d Length";
+inline constexpr char kSettingSize[] = "ALG_MBBS: Partition %d Size";
+inline constexpr char kSettingBoundary[] = "ALG_MBBS: BBS %d partition";
+inline constexpr char kSizeTooSmall[] = "Partition size too small for data.";
+inline constexpr char kOverlap[] = "Partition overlap.";
+inline constexpr char kBoundaryError[] = "BBS Partition index error.";
+inline constexpr char kPairsOdd[] = "BBS 2 must be aligned to 2.";
+inline constexpr char kDtor[] = "BBMgr_MBBS_MPF: dtor\n";
+inline constexpr char kDtorBch4[] = "BBMgr_MBBS_MPF_BCH4: dtor\n";
+inline constexpr char kOnlyLargePage[] = "This BBM only support large page device.";
+inline constexpr char kTableFormatWrong[] = "BBTable format is wrong.";
+inline constexpr char kDbgPartition[] = "Partition %d Start 0x%X Length 0x%X Size 0x%X\n";
+inline constexpr char kDbgBoundary[] = "BBS %d End block 0x%X\n";
+inline constexpr char kSettingGroup[] = "MBBS BCH4: Blocks Group for U-Boot";
+inline constexpr char kGroupNotMultiple[] = "U-Boot Size must be multiple of Blocks Group.";
+inline constexpr char kGroupZero[] = "MBBS BCH4: Blocks Group for U-Boot must not be 0.";
+inline constexpr char kDbgGroup[] = "MBBS BCH4: Blocks Group for U-Boot %d\n";
+inline constexpr char kSettingInitVersion[] = "MBBS BCH4: BB-Table Init Version";
+inline constexpr char kDbgInitVersion[] = "MBBS BCH4: BB-Table Init Version %d\n";
+inline constexpr char kDbgResetVersion[] = "MBBS BCH4: Reset BB-Table Version %d\n";
+inline constexpr char kSettingLocation[] = "BB-Table location";
+inline constexpr char kSettingReserve[] = "BB-Table reserved block number";
+inline constexpr char kDbgLocation[] = "BB-Table location %d\n";
+inline constexpr char kDbgReserve[] = "BB-Table reserved block number %d\n";
+inline constexpr char kLocationError[] = "BB-Table location or reserved block number error.";
+inline constexpr char kReservedSelected[] = "Warning: BBT reserved block %d may be replaced with BBT information!\n";
+inline constexpr char kSettingGoodBlock[] = "Good Block %d number";
+inline constexpr char kGoodStart[] = "Good block information start";
+inline constexpr char kGoodItem[] = "%d. block %d must be good";
+inline constexpr char kGoodOnly20[] = "Only 20 items listed";
+inline constexpr char kGoodEnd[] = "Good block information end";
+inline constexpr char kMustBeGoodBad[] = "Dut %d found bad block at %d";
+inline constexpr char kNoTableBlock[] = "Not enough blocks to store BBTable on SKT %d \n";
+inline constexpr char kLogicToPhysError[] = "ConvertLogicPageToPhysicalPage() Parameter error";
+inline constexpr char kPhysToLogicError[] = "ConvertPhysicalPageToLogicPage() Parameter error";
+inline constexpr char kDbgCreateVersion[] = "BBMgr_MBBS_MPF_BCH4::CreateBB dut %d BB-Table version %d\n";
+inline constexpr char kDbgCreateUpdate[] = "BBMgr_MBBS_MPF_BCH4::CreateBB dut %d Update BB-Table\n";
+inline constexpr char kDbgQueryPage[] = "BBMgr_MBBS_MPF_BCH4::BB_TableQueryPage pageindex %d\n";
+inline constexpr char kDbgAnalyze[] = "BBMgr_MBBS_MPF_BCH4::BB_TableAnalyzeResult pageindex %d\n";
+inline constexpr char kDbgFound[] = "BBMgr_MBBS_MPF_BCH4::BB_TableAnalyzeResult dut %d BB-Table found\n";
+inline constexpr char kDbgInfo[] = "BBMgr_MBBS_MPF_BCH4::BB_GetBadBlockInfo m_BBTExist 0x%X\n";
+inline constexpr char kDbgInitial[] = "BBMgr_MBBS_MPF_BCH4::BB_InitialHandleBBMark\n";
+inline constexpr char kDbgInitialExist[] = "BBMgr_MBBS_MPF_BCH4::BB_InitialHandleBBMark m_BBTExist 0x%X\n";
+}  // namespace MbbsText
