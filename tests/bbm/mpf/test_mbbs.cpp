@@ -164,3 +164,75 @@ TEST_F(Mbbs243, P1OverlappingP0IsAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Main areas other than 512, 2048 or 4096 bytes are refused (the special
+// mark has no length for them); 249 serves 2048-byte pages only.
+TEST(MbbsPageSizes, OtherMainAreasAreRefused) {
+    struct {
+        u32 id, main, spare;
+        const char* message;
+    } cases[] = {{243, 8192, 256, QmpText::kPageSizeNotSupported},
+                 {243, 1024, 32, QmpText::kPageSizeNotSupported},
+                 {249, 4096, 128, MbbsText::kOnlyLargePage},
+                 {249, 512, 16, MbbsText::kOnlyLargePage}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.main);
+        bbmtest::SchemeFixture f;
+        f.params.mainarea_words = c.main;
+        f.params.spare_words = c.spare;
+        auto e = f.Raised([&] { f.Build(c.id); });
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->code, 553u);
+        EXPECT_EQ(e->file, bbmtest::UnitFile(c.id));
+        EXPECT_EQ(e->message, c.message);
+        f.Destroy();
+        EXPECT_EQ(f.Leaks(), "");
+    }
+    for (u32 main : {512u, 4096u}) {
+        bbmtest::SchemeFixture f;
+        f.params.mainarea_words = main;
+        f.params.spare_words = main / 32;
+        EXPECT_FALSE(f.Raised([&] { f.Build(243); }));
+    }
+}
+
+// 249's groups of G: a Size that is not a multiple of G ends the last group
+// at End; an unused in-place partition fails every socket; a search area
+// with one good block leaves the mirror without a block.
+TEST(Mbbs249Maps, GroupsUnusedPartitionsAndTableBlocks) {
+    const u32 N = 8192;
+    {
+        bbmtest::SchemeFixture f;
+        f.Build(249, {{"ALG_MBBS: Partition 0 Start", 0}, {"ALG_MBBS: Partition 0 Length", 6},
+                      {"ALG_MBBS: Partition 0 Size", 7}, {"BB-Table reserved block number", 2}});
+        f.Scan({{1, {6}}, {2, {3, 4, 5}}, {3, {N - 1}}});
+        const auto t6 = f.Translate(6);
+        EXPECT_EQ(t6[0], 6u);
+        EXPECT_EQ(t6[1], BadBlockMgr::BLOCK_UNMAPPED);  // the group {6} has no good block
+        EXPECT_EQ(f.Translate(7)[0], BadBlockMgr::BLOCK_UNMAPPED);  // past End
+        EXPECT_EQ(f.Translate(3)[2], BadBlockMgr::BLOCK_UNMAPPED);
+        // The failure of group 3..5 on DUT 2 ends its step: 6 stays unmapped.
+        EXPECT_EQ(f.Translate(6)[2], BadBlockMgr::BLOCK_UNMAPPED);
+        EXPECT_EQ(f.Translate(N - 1)[3], N - 2);
+        EXPECT_EQ(f.Translate(N - 2)[3], BadBlockMgr::BLOCK_UNMAPPED);
+        EXPECT_EQ(f.Translate(N - 2)[0], N - 2);
+        std::vector<u8> masks;
+        for (const auto& r : f.host().FailReports()) masks.push_back(r.dut_mask);
+        EXPECT_EQ(masks, (std::vector<u8>{0x2, 0x4}));
+        f.Destroy();
+        EXPECT_EQ(f.Leaks(), "");
+    }
+    {
+        bbmtest::SchemeFixture f;
+        f.Build(249);
+        f.Scan({});
+        // Partition 0 is unused: every socket fails at it.
+        std::vector<u8> masks;
+        for (const auto& r : f.host().FailReports()) masks.push_back(r.dut_mask);
+        EXPECT_EQ(masks, (std::vector<u8>{0x1, 0x2, 0x4, 0x8}));
+    }
+}
+
+}  // namespace
