@@ -140,7 +140,8 @@ bool BCH::Encode(const u8* data, u32 len, BchBitOrder order, u32 zeroBits, BchPa
     const u32 total = 8 * count;
     for (u32 q = 0; q < count; ++q) out[q] = 0;
     for (u32 k = 0; k < total; ++k) {
-        const u32 degree = packing.lowDegreeFirst ? k : total - 1 - k;
+        u32 degree = packing.lowDegreeFirst ? k : total - 1 - k;
+        if (packing.zerosLast && !packing.lowDegreeFirst) degree = k < degree_ ? degree_ - 1 - k : degree_;
         if (degree >= degree_ || !RemainderBit(r, degree)) continue;
         out[k / 8] |= (u8)(packing.lsbFirst ? (1u << (k % 8)) : (0x80u >> (k % 8)));
     }

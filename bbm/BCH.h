@@ -31,10 +31,12 @@ enum BchBitOrder {
 // 8 * count - (parity bits) zero bits and then the parity from the highest
 // degree down to x^0 (that is, with lsbFirst false, the parity as a big-endian
 // number of count bytes); with lowDegreeFirst true it holds the parity from
-// x^0 up, followed by the zero bits.
+// x^0 up, followed by the zero bits. zerosLast (with lowDegreeFirst false):
+// the parity from the highest degree down first, the zero bits after it.
 struct BchPacking {
     bool lowDegreeFirst;
     bool lsbFirst;
+    bool zerosLast = false;
 };
 
 class BCH {

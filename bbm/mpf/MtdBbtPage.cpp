@@ -13,7 +13,9 @@ MtdBbtPlacement MtdBbtSpareTagPlacement(u32 mainBytes) {
     return p;
 }
 
-void MtdBbtPutDescriptor(u8* at, MtdBbtCopy copy, u32 bytes) {
+void MtdBbtPutDescriptor(u8* at, MtdBbtCopy copy, u32 bytes) { MtdBbtPutDescriptor(at, copy, bytes, kMtdBbtVersion); }
+
+void MtdBbtPutDescriptor(u8* at, MtdBbtCopy copy, u32 bytes, u8 version) {
     const char* tag = nullptr;
     if (copy == kMtdBbtMain) {
         tag = kMtdBbtMainTag;
@@ -23,7 +25,7 @@ void MtdBbtPutDescriptor(u8* at, MtdBbtCopy copy, u32 bytes) {
         return;
     }
     const u8 descriptor[kMtdBbtMaxDescriptorBytes] = {
-        (u8)tag[0], (u8)tag[1], (u8)tag[2], (u8)tag[3], kMtdBbtVersion, 0xFF, 0xFF, 0x00};
+        (u8)tag[0], (u8)tag[1], (u8)tag[2], (u8)tag[3], version, 0xFF, 0xFF, 0x00};
     if (bytes > kMtdBbtMaxDescriptorBytes) bytes = kMtdBbtMaxDescriptorBytes;
     for (u32 i = 0; i < bytes; ++i) at[i] = descriptor[i];
 }

@@ -40,6 +40,8 @@ MtdBbtPlacement MtdBbtSpareTagPlacement(u32 mainBytes);
 // Writes the first 'bytes' (at most 8) of the descriptor of 'copy' to at:
 // tag, 0x01, 0xFF, 0xFF, 0x00. kMtdBbtNone writes nothing.
 void MtdBbtPutDescriptor(u8* at, MtdBbtCopy copy, u32 bytes);
+// The same with `version` in place of 0x01.
+void MtdBbtPutDescriptor(u8* at, MtdBbtCopy copy, u32 bytes, u8 version);
 
 // The copy whose tag the four bytes at 'at' hold, kMtdBbtNone for neither.
 MtdBbtCopy MtdBbtTagOf(const u8* at);

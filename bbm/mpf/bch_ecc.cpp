@@ -5,6 +5,7 @@ namespace {
 
 const u32 kFieldPolyM13 = 0x201B;  // x^13 + x^4 + x^3 + x + 1
 const u32 kFieldPolyM14 = 0x5803;  // x^14 + x^12 + x^11 + x + 1
+const u32 kFieldPolyM13Mbbs = 0x2E91;  // x^13 + x^11 + x^10 + x^9 + x^7 + x^4 + 1
 
 const BchPacking kBigEndian = {false, false};
 
@@ -48,4 +49,16 @@ void BchT4M13Ecc(const u8* data, u8* out7) { bch_ecc(data, 512, out7, 7, 4); }
 
 void BchT4M14Ecc(const u8* message521, u8* out7) {
     BchM14T4().Encode(message521, 521, kBchMsbFirst, 0, kBigEndian, out7, 7);
+}
+
+const BCH& BchM13Mbbs() {
+    static const BCH code(13, kFieldPolyM13Mbbs, 4);
+    return code;
+}
+
+void BCH_4bits_m13(const u8* data, u8* out, int length, int parityBytes) {
+    if (length < 0 || parityBytes < 7) return;
+    BchPacking zerosLast = {false, false};
+    zerosLast.zerosLast = true;
+    BchM13Mbbs().Encode(data, (u32)length, kBchMsbFirst, 0, zerosLast, out, (u32)parityBytes);
 }

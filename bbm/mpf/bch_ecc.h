@@ -34,3 +34,14 @@ void BchT4M13Ecc(const u8* data, u8* out7);
 // x^4167): out[0..6] := M(x) * x^56 mod g(x) as a 56-bit big-endian number.
 // Nothing is inverted.
 void BchT4M14Ecc(const u8* message521, u8* out7);
+
+// The GF(2^13) code of the MBBS table pages: field polynomial x^13 + x^11 +
+// x^10 + x^9 + x^7 + x^4 + 1 (0x2E91), t = 4, built on first use.
+const BCH& BchM13Mbbs();
+
+// BCH_4bits_m13 of data[0..length-1] (each byte most significant bit first):
+// the 52 parity bits of data * x^52 mod g(x), highest degree first, then
+// zero bits, into out[0..parityBytes-1] (8: the last byte and the low
+// nibble of the one before it 0). Nothing is written when parityBytes is
+// below 7.
+void BCH_4bits_m13(const u8* data, u8* out, int length, int parityBytes);
