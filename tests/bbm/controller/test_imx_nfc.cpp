@@ -181,10 +181,13 @@ TEST_F(ImxNfc, TableBlockWalk) {
         EXPECT_EQ(TableBlock(0), c.table);
         bool failed = false;
         for (const auto& r : f.host().FailReports()) failed = failed || (r.dut_mask & 1u);
-        if (c.table != U) EXPECT_EQ(TableBlock(1), c.parts.back().end);
+        if (c.table != U) {
+            EXPECT_EQ(TableBlock(1), c.parts.back().end);
+        }
         EXPECT_EQ(failed, c.table == U);
-        if (c.table != U && c.table != N - 1)
+        if (c.table != U && c.table != N - 1) {
             EXPECT_TRUE(Has(f.Events(), F(ImxNfcText::kMappedTable, 4, (int)c.table)));
+        }
     }
 }
 
@@ -363,9 +366,15 @@ TEST_F(ImxNfc, TableMarkingItsOwnBlockBadFollowsTheDebugLevel) {
         ASSERT_TRUE(ReadBack({{}, {}, {}, {t, t, t, t}}, mask));
         EXPECT_EQ(mask[N - 1], 0);
         const bool selected = f.host().Selected(1, N - 1);
-        if (level == 1) EXPECT_FALSE(selected);
-        if (level == 2) EXPECT_TRUE(selected);
-        if (level == 0) EXPECT_TRUE(selected);  // as Initialize left it
+        if (level == 1) {
+            EXPECT_FALSE(selected);
+        }
+        if (level == 2) {
+            EXPECT_TRUE(selected);
+        }
+        if (level == 0) {
+            EXPECT_TRUE(selected);  // as Initialize left it
+        }
     }
 }
 
