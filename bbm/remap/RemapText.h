@@ -78,6 +78,30 @@ inline constexpr char kDbgMapBlock[] = "Map Block = %d\n";
 inline constexpr char kDtor[] = "BBMgrRBA4BCM: dtor\n";
 }  // namespace RbaText
 
+// RBAQNV25 and RBAQNV22 (the RBA family with a table gap below a fixed RBA).
+namespace Rba25Text {
+inline constexpr char kEvtTotalBlocks[] = "Device Total Blocks=%d, Reserved Area Blocks = %d";
+inline constexpr char kDbgBbtEnabled[] = "%d devices set enabled for BBT program\n";
+inline constexpr char kDbgBbtDuplicate[] = "%d devices set enabled for BBT duplicate program\n";
+inline constexpr char kEvtBlock0Bad[] = "0 block is bad block on DUT%d \n";
+inline constexpr char kDbgAlloc[] = "Skt#%d: Reserved alloc Blk#%d to Blk#%d\n";
+inline constexpr char kDbgTableBlock[] = "%d ==> %d\n";
+// No two distinct good table blocks in the gap (error 553).
+inline constexpr char kNoTableBlocks[] = ".";
+inline constexpr char kDbgNoTableBlocks[] = "No two good table blocks in blocks %d..%d on DUT%d\n";
+// A chip smaller than the fixed reserved area start (error 553).
+inline constexpr char kChipTooSmall[] = "Device blks below the reserved area start block %d.";
+inline constexpr char kDtor[] = "BBMgrRBAQNV25: dtor\n";
+}  // namespace Rba25Text
+
+// RBAQNV14 (the table in physical block 0, 528-byte chunks).
+namespace Rba14Text {
+inline constexpr char kDbgBbtEnabled[] = "%d devices set enabled for BBT program";
+inline constexpr char kNoBlankPage[] = "No enough space for malloc m_PBankpage.";
+inline constexpr char kWordSize[] = "device data width specified niether 16 nor 8!?";
+inline constexpr char kDtor[] = "BBMgrRBAQNV14: dtor\n";
+}  // namespace Rba14Text
+
 namespace SorText {
 inline constexpr char kDbgTableBlocks[] = "%d , %d \n";
 inline constexpr char kEvtTotalBlocks[] = "Device Total Blocks=%d, Reserved Area Blocks = %d";
