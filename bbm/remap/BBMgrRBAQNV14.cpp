@@ -81,7 +81,7 @@ void BBMgrRBAQNV14::Initialize() {
         u32 at = 0;
         if (m_dev_word_size == 1) at = 48;
         else if (m_dev_word_size == 2) at = 24;
-        else MgrErrorRaise(553, __LINE__, _BBFileName, Rba14Text::kWordSize);
+        else MgrErrorRaise(553, __LINE__, _BBFileName, Rba14Text::kBadDataWidth);
         u16* mark = m_special_mark.Take(m_api_p, kMarkEntries, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
         for (u32 i = 0; i < kMarkEntries; ++i) mark[i] = 0;
         mark[at] = at == 48 ? 3 : 1;

@@ -2,6 +2,8 @@
 // messages, setting names), each written once; code and tests use these.
 #pragma once
 
+#include "bbm/BBText.h"
+
 namespace MonText {
 inline constexpr char kSettingRsvNum[] = "MON: Number of Reserved blocks";
 inline constexpr char kSettingForceFillFF[] = "MON: Force filling FF to reserved bad block tables";
@@ -78,10 +80,21 @@ inline constexpr char kDbgMapBlock[] = "Map Block = %d\n";
 inline constexpr char kDtor[] = "BBMgrRBA4BCM: dtor\n";
 }  // namespace RbaText
 
-// RBAQNV25 and RBAQNV22 (the RBA family with a table gap below a fixed RBA).
-namespace Rba25Text {
+namespace SorText {
+inline constexpr char kDbgTableBlocks[] = "%d , %d \n";
 inline constexpr char kEvtTotalBlocks[] = "Device Total Blocks=%d, Reserved Area Blocks = %d";
 inline constexpr char kDbgBbtEnabled[] = "%d devices set enabled for BBT program\n";
+inline constexpr char kDbgBadBlkCnt[] = "dwBadBlkCnt : %4X \n";
+inline constexpr char kDbgDeviceBlk[] = "dwDeviceBlk : %d\n";
+inline constexpr char kDbgSpareViewHead[] = "=========== Bad Block Information Spare View ===================\n";
+inline constexpr char kDbgViewByte[] = "%3X ";
+inline constexpr char kDtor[] = "BBMgrSORVANI: dtor\n";
+}  // namespace SorText
+
+// RBAQNV25 and RBAQNV22 (the RBA family with a table gap below a fixed RBA).
+namespace Rba25Text {
+using SorText::kEvtTotalBlocks;
+using SorText::kDbgBbtEnabled;
 inline constexpr char kDbgBbtDuplicate[] = "%d devices set enabled for BBT duplicate program\n";
 inline constexpr char kEvtBlock0Bad[] = "0 block is bad block on DUT%d \n";
 inline constexpr char kDbgAlloc[] = "Skt#%d: Reserved alloc Blk#%d to Blk#%d\n";
@@ -98,20 +111,9 @@ inline constexpr char kDtor[] = "BBMgrRBAQNV25: dtor\n";
 namespace Rba14Text {
 inline constexpr char kDbgBbtEnabled[] = "%d devices set enabled for BBT program";
 inline constexpr char kNoBlankPage[] = "No enough space for malloc m_PBankpage.";
-inline constexpr char kWordSize[] = "device data width specified niether 16 nor 8!?";
+using SpecialMarkText::kBadDataWidth;
 inline constexpr char kDtor[] = "BBMgrRBAQNV14: dtor\n";
 }  // namespace Rba14Text
-
-namespace SorText {
-inline constexpr char kDbgTableBlocks[] = "%d , %d \n";
-inline constexpr char kEvtTotalBlocks[] = "Device Total Blocks=%d, Reserved Area Blocks = %d";
-inline constexpr char kDbgBbtEnabled[] = "%d devices set enabled for BBT program\n";
-inline constexpr char kDbgBadBlkCnt[] = "dwBadBlkCnt : %4X \n";
-inline constexpr char kDbgDeviceBlk[] = "dwDeviceBlk : %d\n";
-inline constexpr char kDbgSpareViewHead[] = "=========== Bad Block Information Spare View ===================\n";
-inline constexpr char kDbgViewByte[] = "%3X ";
-inline constexpr char kDtor[] = "BBMgrSORVANI: dtor\n";
-}  // namespace SorText
 
 namespace OstText {
 inline constexpr char kSettingMakerId[] = "Ost: Manufactory ID";
