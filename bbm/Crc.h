@@ -8,6 +8,10 @@
 //              shifts right
 //   init       the register before the first byte
 //   xorout     XORed into the register after the last byte
+//   preload    (a 32-bit CRC that shifts left) the first four bytes are
+//              loaded into the register, XORed with init, and every further
+//              byte is shifted in behind them; the register is never run
+//              over four trailing zero bytes
 // The table is built at compile time for the forms declared constexpr below;
 // a unit that needs another form adds its parameters here.
 #pragma once
@@ -24,6 +28,7 @@ public:
         bool reflected;
         u32 init;
         u32 xorout;
+        bool preload = false;
     };
 
     constexpr explicit Crc(const Form& f) : m_form(f), m_table{} {
@@ -61,7 +66,14 @@ public:
         return (c ^ m_form.xorout) & Mask();
     }
     // The CRC of data[0..len-1].
-    constexpr u32 Compute(const u8* data, size_t len) const { return End(Update(Begin(), data, len)); }
+    constexpr u32 Compute(const u8* data, size_t len) const {
+        if (m_form.preload && !m_form.reflected && m_form.width == 32 && len >= 4) {
+            u32 c = m_form.init ^ ((u32)data[0] << 24 | (u32)data[1] << 16 | (u32)data[2] << 8 | (u32)data[3]);
+            for (size_t i = 4; i < len; ++i) c = ((c << 8) | data[i]) ^ m_table[c >> 24];
+            return c ^ m_form.xorout;
+        }
+        return End(Update(Begin(), data, len));
+    }
 
     // Table entry i: the register step of the byte i (the top-aligned
     // register for a CRC that shifts left).
@@ -78,3 +90,8 @@ private:
 // CRC-16 shifted right with 0x8408 (0x1021 reflected), register 0xFFFF at the
 // start, no final XOR.
 inline constexpr Crc kCrc16Mcrf4xx(Crc::Form{16, 0x8408, true, 0xFFFF, 0});
+
+// CRC-32 shifted left with 0x04C11DB7, the register preloaded from the first
+// four bytes (inverted) and the result inverted, without the trailing zero
+// bytes.
+inline constexpr Crc kCrc32Preloaded(Crc::Form{32, 0x04C11DB7, false, 0xFFFFFFFF, 0xFFFFFFFF, true});

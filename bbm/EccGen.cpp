@@ -111,6 +111,14 @@ void Compute256(const u8* data, u8* ecc) {
     ecc[2] = (u8)~b2;
 }
 
+void SmartMediaEcc21(const u8* data, u8* ecc0, u8* ecc1, u8* ecc2) {
+    u8 ecc[3];
+    Compute256(data, ecc);
+    *ecc0 = ecc[0];
+    *ecc1 = ecc[1];
+    *ecc2 = ecc[2];
+}
+
 void parity_code(u8 c, int out[9]) {
     int x = 0;
     for (int i = 0; i < 8; ++i) {

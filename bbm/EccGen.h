@@ -67,6 +67,11 @@ u32 make_ecc_3byte(const u8* data);
 // (the byte order of the Linux MTD software ECC; 256 zero bytes give FF FF FF).
 void Compute256(const u8* data, u8* ecc);
 
+// The SmartMedia code of data[0..255]: the code of Compute256 handed out
+// byte by byte (ecc0 = line parities P10 Q10 .. P7 Q7, ecc1 = P6 Q6 .. P3
+// Q3, ecc2 = column parities P2 Q2 P1 Q1 P0 Q0 1 1, each complemented).
+void SmartMediaEcc21(const u8* data, u8* ecc0, u8* ecc1, u8* ecc2);
+
 // out[0..7] := bits 0..7 of c (least significant first); out[8] := their XOR.
 void parity_code(u8 c, int out[9]);
 

@@ -128,3 +128,33 @@ inline constexpr char kDtorInfinionMpf[] = "BBMgr_InfinionMPF: dtor\n";
 inline constexpr char kDtorDunselMpf[] = "BBMgr_DunselMPF: dtor\n";
 inline constexpr char kDtorDunselMpfV2[] = "BBMgr_DunselMPF_V2: dtor\n";
 }  // namespace QmpVariantText
+
+// "Skip with mixed ECC" and "Skip ECC BL": the QMP model with on-chip ECC
+// from partition 2 on, and a boot page carrying the block table.
+namespace QmpEccText {
+inline constexpr char kDtorMixedEcc[] = "BBMgr_Skip_MixedECC: dtor\n";
+inline constexpr char kDtorEccBl[] = "BBMgr_Skip_ECC_BL: dtor\n";
+inline constexpr char kGeometryNotSupported[] =
+    "Skip ECC BL supports devices with 2048-byte main areas on an 8-bit bus only.";
+}  // namespace QmpEccText
+
+// "Marvell Multiple Partition style", "Velko Multiple Partition style" and
+// "BBM_Parwick": copies of the QMP model.
+namespace QmpCopyText {
+inline constexpr char kMmpSettingStart[] = "MMP Partition %u Start";
+inline constexpr char kMmpSettingEnd[] = "MMP Partition %u End";
+inline constexpr char kMmpSettingLength[] = "MMP Partition %u Length";
+inline constexpr char kDtorMarvellMPF[] = "MarvellMPF: dtor\n";
+inline constexpr char kDtorVelko[] = "BBMgr_VelkoKVRMPF: dtor\n";
+inline constexpr char kDtorParwick[] = "BBMgr_Parwick: dtor\n";
+inline constexpr char kSettingMtd1Start[] = "MTD1 Start block";
+inline constexpr char kSettingMtd2Start[] = "MTD2 Start block";
+inline constexpr char kSettingMtd3Start[] = "MTD3 Start block";
+inline constexpr char kSettingMtd4Start[] = "MTD4 Start block";
+inline constexpr char kMtd1StartBlk[] = "m_MTD1_StartBLK=%x\n";
+inline constexpr char kMtd2StartBlk[] = "m_MTD2_StartBLK=%x\n";
+inline constexpr char kMtd3StartBlk[] = "m_MTD3_StartBLK=%x\n";
+inline constexpr char kMtd4StartBlk[] = "m_MTD4_StartBLK=%x\n";
+inline constexpr char kPad[] = "m_dwPad[%d]=%x\n";
+inline constexpr char kPass[] = "PassCCCCC\n";
+}  // namespace QmpCopyText

@@ -13,9 +13,12 @@ QmpPartitionModel::QmpPartitionModel(FlashProgAPI* api, const char* file, u32 de
 
 QmpPartitionModel::QmpPartitionModel(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt,
                                      u32 count, u32 firstNumber)
-    : PartitionMaps(api, file, devBlocks, notEnoughFmt, PastEnd::kUnmapped, count), m_part_gap(),
-      m_first_number(firstNumber) {
-    for (u32 j = 0; j < m_capacity; ++j) m_part_start[j] = kUnused;
+    : PartitionMaps(api, file, devBlocks, notEnoughFmt, PastEnd::kUnmapped, count), m_first_number(firstNumber) {
+    m_part_gap = HeapTake<u32>(api, m_capacity, __LINE__, file, BBText::kNoEnoughMemory);
+    for (u32 j = 0; j < m_capacity; ++j) {
+        m_part_start[j] = kUnused;
+        m_part_gap[j] = 0;
+    }
     m_part_count = m_capacity;
 }
 
@@ -28,7 +31,7 @@ const PartitionMaps::PartitionSettings kQmpNames{QmpText::kSettingStart, QmpText
 
 void QmpPartitionModel::ReadSettings(BadBlockMgr& mgr, const PartitionSettings* names) {
     m_check_end_on_read = true;
-    PartitionSettingsRead(mgr, names ? *names : kQmpNames, kMaxPartitions, Absent::kRaise);
+    PartitionSettingsRead(mgr, names ? *names : kQmpNames, m_part_count, Absent::kRaise);
 }
 
 void QmpPartitionModel::ReadSettingsOptional(BadBlockMgr& mgr) {
@@ -39,6 +42,19 @@ void QmpPartitionModel::ReadSettingsOptional(BadBlockMgr& mgr) {
 void QmpPartitionModel::PartitionRead(u32 j) {
     if (m_check_end_on_read && m_part_end[j] > m_dev_blocks && m_part_end[j] != kUnused)
         Raise(553, __LINE__, SmpText::kEndExceedsDevice);
+}
+
+void QmpPartitionModel::SpareCheck(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) {
+    if (m_part_start[j] < m_spare_check_below) {
+        PartitionMaps::SpareCheck(d, j, list, listed);
+        return;
+    }
+    // Counted only: with no image blocks asked of it, no count of bad
+    // blocks (at most the partition's size) exceeds its spare blocks.
+    const u32 len = m_part_len[j];
+    m_part_len[j] = 0;
+    PartitionMaps::SpareCheck(d, j, list, listed);
+    m_part_len[j] = len;
 }
 
 void QmpPartitionModel::ImagePartsCheck() {
@@ -103,7 +119,8 @@ void QmpPartitionModel::DeselectGaps(bool tailAfterLast16, bool commitEach) {
     auto imageEnd = [this](u32 j) { return m_part_start[j] + m_part_len[j]; };
     auto diff = [](u32 a, u32 b) { return a > b ? a - b : 0u; };
 
-    for (u32 j = kMaxPartitions; j-- > 0;) {
+    const u32 count = m_part_count;
+    for (u32 j = count; j-- > 0;) {
         if (!Used(j)) {
             if (j > 0 && Used(j - 1)) {
                 // The tail behind the last used partition's image part.
@@ -117,7 +134,7 @@ void QmpPartitionModel::DeselectGaps(bool tailAfterLast16, bool commitEach) {
                 m_part_gap[j] = 0;
             }
         } else {
-            if (j == kMaxPartitions - 1 && tailAfterLast16 && imageEnd(j) != N) DeselectDown(N, imageEnd(j));
+            if (j == count - 1 && tailAfterLast16 && imageEnd(j) != N) DeselectDown(N, imageEnd(j));
             if (j > 0) {
                 // The spare blocks of partition j - 1 and the gap up to j.
                 m_part_gap[j] = diff(m_part_start[j], imageEnd(j - 1));
@@ -270,6 +287,11 @@ bool NfcMpfSpecialMarkFill(u16* entries, u32 wordSize) {
 QmpPartitionScheme::QmpPartitionScheme(const BB_SCHEME_ARGS& a, const char* schemeFile, const char* modelFile,
                                        const char* notEnoughFmt)
     : BBMgr_Qualcomm(a), m_scheme_file(schemeFile), m_parts(a.api_p, modelFile, a.dev_blocks, notEnoughFmt) {}
+
+QmpPartitionScheme::QmpPartitionScheme(const BB_SCHEME_ARGS& a, const char* schemeFile, const char* modelFile,
+                                       const char* notEnoughFmt, u32 partitions)
+    : BBMgr_Qualcomm(a), m_scheme_file(schemeFile),
+      m_parts(a.api_p, modelFile, a.dev_blocks, notEnoughFmt, partitions, 1) {}
 
 void QmpPartitionScheme::Initialize() {
     BadBlockMgr::Initialize();

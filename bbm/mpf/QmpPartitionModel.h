@@ -49,8 +49,9 @@ public:
     QmpPartitionModel(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt, u32 count,
                       u32 firstNumber);
 
-    // Reads Start, End and Length of partitions 1..16 in that order (all
-    // required, through mgr's SFValueGetPrivate). An End above the device's
+    // Reads Start, End and Length of the table's partitions (1..16 unless
+    // the table holds another count) in that order (all required, through
+    // mgr's SFValueGetPrivate). An End above the device's
     // block count that is not 0xFFFFFFFF raises error 553 "Partition End
     // Address exceeds device size." as soon as it is read. names: the three
     // name formats of a scheme with settings of its own (null: the QMP ones).
@@ -73,15 +74,17 @@ public:
     // Length is invalid value." for Start + Length beyond it.
     void ImageRangesCheck();
 
-    // DeselectGaps, SelectImageOnly, ImagePartsCheck and ImageRangesCheck
-    // walk the 16 partitions of the first constructor's table.
+    // SelectImageOnly, ImagePartsCheck and ImageRangesCheck walk the 16
+    // partitions of the first constructor's table; DeselectGaps walks the
+    // table's partitions.
 
-    // The gap deselection (data operations), for partitions 16 down to 1:
+    // The gap deselection (data operations), for the last partition down to 1:
     // the head in front of partition 1, the blocks between each partition's
     // image part and the next partition, and, after the last used partition,
     // the blocks to the device's end. The blocks of one step are deselected
-    // from the highest down. tailAfterLast16: when partition 16 is used, the
-    // blocks behind its image part are deselected too. commitEach: one
+    // from the highest down. tailAfterLast16: when the table's last
+    // partition (16) is used, the blocks behind its image part are
+    // deselected too. commitEach: one
     // BlockSelectionCommit after the step of each partition, used or not.
     // Needs LayoutCheck(true) first.
     void DeselectGaps(bool tailAfterLast16, bool commitEach);
@@ -106,14 +109,22 @@ public:
 
     u32 Gap(u32 j) const { return m_part_gap[j]; }
 
+    // Partitions whose Start is at or above `start` never fail a socket: their
+    // bad blocks are counted, but a lack of spare blocks is not reported.
+    // Default 0xFFFFFFFF: every used partition is checked.
+    void SpareCheckBelow(u32 start) { m_spare_check_below = start; }
+
 protected:
     // The End check of ReadSettings, as each partition is read.
     void PartitionRead(u32 j) override;
+    // The spare check, for partitions below SpareCheckBelow's block only.
+    void SpareCheck(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) override;
 
     // Deselects hi - 1 down to lo (hi taken at most N; nothing when lo >= hi).
     void DeselectDown(u32 hi, u32 lo);
 
-    u32 m_part_gap[kMaxPartitions];  // blocks the gap step of each partition deselected
+    HeapArray<u32> m_part_gap;  // blocks the gap step of each partition deselected (Capacity() entries)
+    u32 m_spare_check_below = kUnused;
     bool m_check_end_on_read = false;
     u32 m_first_number = 1;  // the settings' number of partition 0
 };
@@ -183,6 +194,9 @@ public:
     // notEnoughFmt: the line for a partition out of good blocks.
     QmpPartitionScheme(const BB_SCHEME_ARGS& a, const char* schemeFile, const char* modelFile,
                        const char* notEnoughFmt);
+    // The same with a table of `partitions` partitions (numbered from 1).
+    QmpPartitionScheme(const BB_SCHEME_ARGS& a, const char* schemeFile, const char* modelFile,
+                       const char* notEnoughFmt, u32 partitions);
 
     void Initialize() override;
     using BBMgr_Skip::BlockNumTranslate;

@@ -147,3 +147,46 @@ inline constexpr char kDbgEntryBeyond[] = "BBMgrOstrandRBA: DUT%d entry #%d name
 inline constexpr char kCtor[] = "BBMgrOstrandRBA: ctor\n";
 inline constexpr char kDtor[] = "BBMgrOstrandRBA: dtor\n";
 }  // namespace OstText
+
+// The File System and Windows CE styles.
+namespace FsText {
+inline constexpr char kEvtNoImagePage[] = "No image page get.\n";
+inline constexpr char kAllocMap[] = "Allocation of FS map Failed.";
+inline constexpr char kAllocMapPage0[] = "Allocation of FS map page 0 Failed.";
+inline constexpr char kEvtRbaStart[] = "m_usRBAStartNo=%d, m_usRBABlkAmount=%d";
+inline constexpr char kEvtUbaStart[] = "m_usUBAStartNo=%d";
+inline constexpr char kEvtMaxUserData[] = "Max user data size = %d bytes";
+inline constexpr char kBlock0Bad[] = "Block 0 for map table is bad on DUT%d.";
+inline constexpr char kDtor[] = "BBMgrFS: dtor\n";
+}  // namespace FsText
+
+namespace SamMsText {
+inline constexpr char kTooManyBad[] = "Number of bad blocks exceeds maximum on dut%d";
+inline constexpr char kBadBfi[] = "Bad pBFFI";
+inline constexpr char kImageBufGet[] = "ImageBufGet Failed";
+inline constexpr char kDtor[] = "BBMgr_SamMS: dtor\n";
+}  // namespace SamMsText
+
+// The table-page skips.
+namespace ModeText {
+inline constexpr char kSettingBlkOffset[] = "device blocks offset";
+inline constexpr char kSignatureMode4[] = "NAND128MMODE4";
+inline constexpr char kSignatureMode5[] = "NAND002GMODE5";
+inline constexpr char kDtorMode4[] = "BBMgr_MODE4: dtor\n";
+inline constexpr char kDtorMode5[] = "BBMgr_MODE5: dtor\n";
+}  // namespace ModeText
+
+namespace DrovickText {
+inline constexpr char kEarlyBad[] = "Too many early bad blocks on Skt%d";
+inline constexpr char kDtor[] = "BBMgr_Skip_Drovick: dtor\n";
+}  // namespace DrovickText
+
+// The boot-area schemes without an on-chip map.
+namespace VorText {
+inline constexpr char kNoGeometry[] = "Device with these parameters is not found in table";
+inline constexpr char kTooManyBad[] = "Too many bad blocks in SKT%d (%d bad blks)";
+inline constexpr char kTooManyBadConfig[] = "Too many bad blocks in Boot Storage Area of SKT%d (%d bad blks)";
+inline constexpr char kSettingAllowedBad[] = "# of Allowable Bad Blocks in Boot Area";
+inline constexpr char kDtor[] = "BBMgrVOR_No_Map: dtor\n";
+inline constexpr char kDtorConfig[] = "BBMgrVOR_No_Map_Config: dtor\n";
+}  // namespace VorText

@@ -57,11 +57,16 @@ ReserveArea::Walk::Walk(const ReserveArea& area, const BadListView& bad)
     if (area.Size() == 0) m_next = area.m_dir == kDownward ? area.m_first - 1 : area.m_end;
 }
 
+ReserveArea::Walk::Walk(const ReserveArea& area, const BadListView& bad, const ReserveTakenBlocks* taken)
+    : Walk(area, bad) {
+    m_held = taken;
+}
+
 bool ReserveArea::Walk::Exhausted() const { return !m_area.Contains(m_next) || m_area.Size() == 0; }
 
 bool ReserveArea::Walk::Take(u32* block) {
     const bool down = m_area.m_dir == kDownward;
-    while (!Exhausted() && m_bad.Contains(m_next)) {
+    while (!Exhausted() && (m_bad.Contains(m_next) || (m_held && m_held->Taken(m_next)))) {
         ++m_consumed;
         m_next = down ? m_next - 1 : m_next + 1;
     }

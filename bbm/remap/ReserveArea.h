@@ -39,6 +39,14 @@ private:
     u32 m_n;
 };
 
+// Blocks of a reserve that a walk passes over besides the listed bad ones:
+// blocks a scheme keeps for its own tables. They count as consumed.
+class ReserveTakenBlocks {
+public:
+    virtual ~ReserveTakenBlocks() = default;
+    virtual bool Taken(u32 block) const = 0;
+};
+
 class ReserveArea {
 public:
     enum Direction { kDownward = 0, kUpward = 1 };
@@ -62,6 +70,9 @@ public:
     class Walk {
     public:
         Walk(const ReserveArea& area, const BadListView& bad);
+        // The same walk that also passes over the blocks `taken` names
+        // (none when it is null); `taken` must outlive the walk.
+        Walk(const ReserveArea& area, const BadListView& bad, const ReserveTakenBlocks* taken);
         // *block := the next block that is not on the list, passing over
         // listed ones (each counted as consumed), then counting the handed-
         // out block and moving on. False, with *block left alone, when no
@@ -81,6 +92,7 @@ public:
     private:
         const ReserveArea& m_area;
         BadListView m_bad;
+        const ReserveTakenBlocks* m_held = nullptr;
         u32 m_next;
         u32 m_consumed;
         u32 m_taken;

@@ -65,6 +65,24 @@ Settings Imp() {
     return s;
 }
 
+// The same layout in the MMP partition settings.
+Settings Mmp() {
+    Settings s = Qmp();
+    for (auto& e : s) e.first.replace(0, 3, "MMP");
+    return s;
+}
+
+// The QMP layout with partitions 17..256 unused.
+Settings Qmp256() {
+    Settings s = Qmp();
+    for (unsigned j = 16; j < 256; ++j) {
+        s.push_back({Numbered("QMP Partition %u Start", j + 1), 0xFFFFFFFFu});
+        s.push_back({Numbered("QMP Partition %u End", j + 1), 0xFFFFFFFFu});
+        s.push_back({Numbered("QMP Partition %u Length", j + 1), 0u});
+    }
+    return s;
+}
+
 // Nine partitions of ten blocks from block 0 with five image blocks each,
 // the other partitions' settings absent (the Zolte head has nine entries).
 Settings QmpNineGiven() {
@@ -209,6 +227,7 @@ const std::map<u32, LeastSettings>& Table() {
         {228, {}},
         {251, {}},
         {254, {}},
+        {76, {}}, {210, {}}, {212, {}},
         {278, {}},
         {26, {Qmp(), {}}},
         {28, {[] {
@@ -268,7 +287,19 @@ const std::map<u32, LeastSettings>& Table() {
         {256, {Qmp(), {}}},
         {262, {XsrParts(), {}}},
         {266, {Qmp21(), {}}},
+        {259, {Qmp(), {}}},
+        {261, {Qmp(), {}}},
+        {283, {Mmp(), {}}},
+        {154, {Qmp(), {}}},
+        {265, {Qmp256(), {}}},
         {218, {}},
+        {11, {}},
+        {16, {{}, [](SchemeFixture& f) { f.host().Image().assign((size_t)f.PageBytes(), 0x5A); }}},
+        {39, {}},
+        {53, {}},
+        {72, {}},
+        {127, {}},
+        {169, {}},
         {222, {{{"Ost: Manufactory ID", 0xEC}, {"Ost: Device ID", 0xD3}, {"Ost: Number of Reserved blocks", 40}}, {}}},
         {203, {{{"Torvelm FileSystem Partition Length", 100}}, {}}},
         {213, {MtkMtd(), [](SchemeFixture& f) { f.params.img_blocks = 20; }}},

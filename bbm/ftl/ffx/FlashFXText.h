@@ -1,0 +1,46 @@
+// Texts of the FlashFX schemes (event-log lines, debug lines, error messages,
+// setting names), each written once; code and tests use these.
+#pragma once
+
+namespace FfxText {
+// The block-map core (FlashFX Pro 3).
+inline constexpr char kImgExceedsDev[] = "Image blks exceed device blks";
+inline constexpr char kUbaExceedsDev[] = "UBA area exceeds device size.";
+inline constexpr char kRbaExceedsDev[] = "RBA area exceeds device size.";
+inline constexpr char kUbaInRba[] = "UBA start block is in RBA area.";
+// The image is smaller than the reserve: no user blocks.
+inline constexpr char kImgBelowReserve[] = "Image blks (%u) smaller than the reserved area (%u blocks)";
+// The reserve has more blocks than one block-map page has entries.
+inline constexpr char kReserveExceedsMap[] = "Reserved area of %u blocks exceeds the block map of %u entries";
+inline constexpr char kMaxUserData[] = "Max user data size = %d bytes";
+inline constexpr char kMallocFailed[] = "Malloc is not successful.";
+inline constexpr char kRsvTooSmall[] = "Reserved block array too small, need:%d blocks on DUT%d \n";
+inline constexpr char kMapTooSmall[] = "Map table is too small for %d blocks on DUT%d \n";
+inline constexpr char kRbaBadBlock[] = "RBA area bad blocks - Skt:%X Index:%X";
+inline constexpr char kTooManyBlocks[] = "BlockMapGenerate found too many blocks!\n";
+inline constexpr char kParityBitInvalid[] = "parity bit location invalid";
+inline constexpr char kAssertBmpCopy[] = "assert failed: bmp_copy<2 && bmp_copy>=0";
+inline constexpr char kDtorV3[] = "BBMgrDatalight_v3: dtor\n";
+
+// FlashFX Pro 4.1.
+inline constexpr char kSettingEcc1From[] = "ECC1 store from";
+inline constexpr char kSettingEcc2From[] = "ECC2 store from";
+inline constexpr char kSettingHardwareEcc[] = "Hardware ECC";
+inline constexpr char kSettingStatusPos[] = "Block Status Position";
+inline constexpr char kSettingHeaderEcc[] = "FlashFX: Header ECC";
+inline constexpr char kDbgInitV41[] = "BBMgrDatalight_v41 Initialize()\n";
+inline constexpr char kCtorV41[] = "BBMgrDatalight_v41 construct\n";
+inline constexpr char kDtorV41[] = "BBMgrDatalight_v41 Destruct()\n";
+inline constexpr char kHwEccHeader[] = "HW ECC will be used for the header.";
+inline constexpr char kTwoEccCopies[] = "Two copies of ECC result stored from #%d and #%d of spare area, 0 based.";
+inline constexpr char kStatusAt[] = "Block Status is stored at #%dth byte of spare area, 0 based. will be updated";
+
+// FlashFX Pro 4.1 with OMAP.
+inline constexpr char kSettingOmapBlockCnt[] = "OMAP ECC Block Cnt";
+inline constexpr char kSettingEccFrom[] = "ECC store from";
+inline constexpr char kDbgInitOmap[] = "BBMgrDatalight_v41_OMAP Initialize()\n";
+inline constexpr char kCtorOmap[] = "BBMgrDatalight_v41_OMAP construct\n";
+inline constexpr char kDtorOmap[] = "BBMgrDatalight_v41_OMAP Destruct()\n";
+inline constexpr char kEccFromInvalid[] = "WARNNING! The value %d of [ECC store from] is invalid, max #%d allowed\n";
+inline constexpr char kOmapEccFrom[] = "OMAP ECC result store from #%d byte of spare area, 0 based.\n";
+}  // namespace FfxText
