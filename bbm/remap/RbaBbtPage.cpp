@@ -32,7 +32,7 @@ bool RbaBbtPage::MainBuild(u8* page, u32 mainBytes, const Header& h, const u32* 
     return true;
 }
 
-void RbaBbtPage::SpareBuild(u8* page, u32 mainBytes, u32 spareBytes) {
+void RbaBbtPage::SpareBuild(u8* page, u32 mainBytes, u32 spareBytes, MessageCode code) {
     u8* spare = page + mainBytes;
     std::memset(spare, 0xFF, spareBytes);
     u8 sector[kSectorBytes];
@@ -42,16 +42,20 @@ void RbaBbtPage::SpareBuild(u8* page, u32 mainBytes, u32 spareBytes) {
         // A last partial sector is read as if erased beyond the main area.
         std::memset(sector, 0xFF, sizeof sector);
         std::memcpy(sector, page + s * kSectorBytes, have < kSectorBytes ? have : kSectorBytes);
-        SectorEcc(sector, spare + kSpareBytesPerSector * s + kEccOffset);
+        SectorEcc(sector, spare + kSpareBytesPerSector * s + kEccOffset, code);
     }
 }
 
-void RbaBbtPage::SectorEcc(const u8* sector, u8* out7) {
+void RbaBbtPage::SectorEcc(const u8* sector, u8* out7, MessageCode code) {
     u8 message[kMessageBytes];
     std::memcpy(message, sector, kSectorBytes);
     std::memset(message + kSectorBytes, 0xFF, kMessageBytes - kSectorBytes);
+    code(message, out7);
+}
+
+void RbaBbtPage::BchT4M13Message(const u8* message521, u8* out7) {
     // 4168 message bits and four 0 bits (k = 4172), 52 parity bits.
-    CalculateECC(message, out7, 4224, 4172, 4, kMessageBytes, kEccBytes);
+    CalculateECC(message521, out7, 4224, 4172, 4, kMessageBytes, kEccBytes);
 }
 
 bool RbaBbtPage::CalculateECC(const u8* data, u8* ecc, u32, u32 k, u32 t, u32 length, u32 eccBytes) {

@@ -10,8 +10,8 @@
 //   spare            0xFF, except 7 ECC bytes at 16s + 9 for every 512-byte sector s
 //
 // The u32 fields are stored most significant byte first in the BCM layout;
-// the family's other members choose the order. The sector code is BCH over
-// GF(2^13) with t = 4 (52 parity bits in 7 bytes, most significant byte
+// the family's other members choose the order and the sector code. The BCM
+// layout's sector code is BCH over GF(2^13) with t = 4 (52 parity bits in 7 bytes, most significant byte
 // first) over the 521-byte message of the sector's 512 bytes followed by the
 // nine 0xFF bytes of its spare area in front of the code, and four 0 bits.
 #pragma once
@@ -46,14 +46,19 @@ public:
     static bool MainBuild(u8* page, u32 mainBytes, const Header& h, const u32* bad, const u32* repl, u32 n,
                           bool bigEndian = true);
 
+    // A sector code: out7 := the 7-byte code of the 521-byte message (the
+    // sector's 512 bytes and the nine spare bytes in front of the code).
+    using MessageCode = void (*)(const u8* message521, u8* out7);
+    // The BCM layout's code: CalculateECC(message, out7, 4224, 4172, 4, 521, 7).
+    static void BchT4M13Message(const u8* message521, u8* out7);
+
     // The spare area page[mainBytes..mainBytes+spareBytes-1]: 0xFF, then the
     // code of every sector of the main area (a last partial sector counts)
     // whose 16 spare bytes lie within the spare area.
-    static void SpareBuild(u8* page, u32 mainBytes, u32 spareBytes);
+    static void SpareBuild(u8* page, u32 mainBytes, u32 spareBytes, MessageCode code = &BchT4M13Message);
 
-    // The 7-byte code of one sector (512 bytes; nine 0xFF bytes appended):
-    // CalculateECC(message, out7, 4224, 4172, 4, 521, 7).
-    static void SectorEcc(const u8* sector, u8* out7);
+    // The 7-byte code of one sector (512 bytes; nine 0xFF bytes appended).
+    static void SectorEcc(const u8* sector, u8* out7, MessageCode code = &BchT4M13Message);
 
     // BCH over GF(2^13) correcting t bits (4, 8 or 12): the length message
     // bytes (bit 7 first) followed by k - 8 * length zero bits; ecc[0..eccBytes-1]

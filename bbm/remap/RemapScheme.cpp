@@ -116,12 +116,13 @@ bool RemapScheme::ReplacementsByRank(u32 d, u32 userEnd, const ReserveArea& idle
     return true;
 }
 
-u32 RemapScheme::ReplacementsByWalk(u32 d, ReserveArea::Walk& walk, u32 limit) {
+u32 RemapScheme::ReplacementsByWalk(u32 d, ReserveArea::Walk& walk, u32 limit, bool floorIncluded) {
     const BadListView bad = List(d);
     const u32 floor = Reserve().First();
     ReplacementsClear(d);
     u32 j = 0;
-    while (j < bad.size() && walk.Next() > floor && walk.Next() != BLOCK_UNMAPPED) {
+    while (j < bad.size() && (walk.Next() > floor || (floorIncluded && walk.Next() == floor)) &&
+           walk.Next() != BLOCK_UNMAPPED) {
         if (bad[j] > limit) break;
         u32 r = 0;
         if (!walk.Take(&r)) break;
@@ -145,7 +146,7 @@ bool RemapScheme::BadBlocksReadNotify() {
         m_remapped[d] = 0;
         failedByBase[d] = m_bad_blk_listed[d] > m_blk_bad_max;  // its list is cut short
     }
-    if (BadBlockMgr::BadBlocksReadNotify()) {
+    if (ScanChecks()) {
         for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) OneToOne(d);
         return true;
     }

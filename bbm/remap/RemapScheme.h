@@ -94,6 +94,9 @@ protected:
     virtual bool IsTablePage(u32 block, u32 page) const = 0;
 
     // ---- hooks with a default ----
+    // The framework's checks of the scan (BadBlockMgr::BadBlocksReadNotify);
+    // true when a socket-fail report was answered false.
+    virtual bool ScanChecks() { return BadBlockMgr::BadBlocksReadNotify(); }
     virtual void ScanBegin() {}
     virtual void ScanEnd() {}
     // A socket the framework failed at this scan: translated 1:1.
@@ -134,8 +137,9 @@ protected:
     // next block while the walk's next block lies above the reserve's first
     // one; a listed block above `limit` ends it (no replacement for it nor
     // for those after it). Entries without one are BLOCK_UNMAPPED. Answers
-    // the entries given one (the first ones of the list).
-    u32 ReplacementsByWalk(u32 d, ReserveArea::Walk& walk, u32 limit);
+    // the entries given one (the first ones of the list). With floorIncluded
+    // the reserve's first block may be handed out as well.
+    u32 ReplacementsByWalk(u32 d, ReserveArea::Walk& walk, u32 limit, bool floorIncluded = false);
     // Every entry of socket d's list without replacement.
     void ReplacementsClear(u32 d);
 

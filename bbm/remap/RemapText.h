@@ -2,6 +2,8 @@
 // messages, setting names), each written once; code and tests use these.
 #pragma once
 
+#include "bbm/BBText.h"
+
 namespace MonText {
 inline constexpr char kSettingRsvNum[] = "MON: Number of Reserved blocks";
 inline constexpr char kSettingForceFillFF[] = "MON: Force filling FF to reserved bad block tables";
@@ -88,6 +90,30 @@ inline constexpr char kDbgSpareViewHead[] = "=========== Bad Block Information S
 inline constexpr char kDbgViewByte[] = "%3X ";
 inline constexpr char kDtor[] = "BBMgrSORVANI: dtor\n";
 }  // namespace SorText
+
+// RBAQNV25 and RBAQNV22 (the RBA family with a table gap below a fixed RBA).
+namespace Rba25Text {
+using SorText::kEvtTotalBlocks;
+using SorText::kDbgBbtEnabled;
+inline constexpr char kDbgBbtDuplicate[] = "%d devices set enabled for BBT duplicate program\n";
+inline constexpr char kEvtBlock0Bad[] = "0 block is bad block on DUT%d \n";
+inline constexpr char kDbgAlloc[] = "Skt#%d: Reserved alloc Blk#%d to Blk#%d\n";
+inline constexpr char kDbgTableBlock[] = "%d ==> %d\n";
+// No two distinct good table blocks in the gap (error 553).
+inline constexpr char kNoTableBlocks[] = ".";
+inline constexpr char kDbgNoTableBlocks[] = "No two good table blocks in blocks %d..%d on DUT%d\n";
+// A chip smaller than the fixed reserved area start (error 553).
+inline constexpr char kChipTooSmall[] = "Device blks below the reserved area start block %d.";
+inline constexpr char kDtor[] = "BBMgrRBAQNV25: dtor\n";
+}  // namespace Rba25Text
+
+// RBAQNV14 (the table in physical block 0, 528-byte chunks).
+namespace Rba14Text {
+inline constexpr char kDbgBbtEnabled[] = "%d devices set enabled for BBT program";
+inline constexpr char kNoBlankPage[] = "No enough space for malloc m_PBankpage.";
+using SpecialMarkText::kBadDataWidth;
+inline constexpr char kDtor[] = "BBMgrRBAQNV14: dtor\n";
+}  // namespace Rba14Text
 
 namespace OstText {
 inline constexpr char kSettingMakerId[] = "Ost: Manufactory ID";

@@ -1,0 +1,125 @@
+// "RBAQNV14": the RBA table-page family for a controller that stores pages as
+// 528-byte chunks (512 data bytes, 16 spare bytes with a Reed-Solomon code).
+// The reserved area starts at block 960; user data are shifted up one
+// physical block (logical l in physical l + 1, or its replacement), and the
+// little-endian table goes into physical block 0, addressed as the last
+// logical block 959; the table's other pages carry blank chunks.
+#include <cstdio>
+#include <cstring>
+
+#include "BBSchemeUnit.h"
+#include "bbm/BBText.h"
+#include "bbm/remap/BBMgrRBA4BCM.h"
+#include "bbm/remap/RemapText.h"
+#include "ose.h"
+
+class BBMgrRBAQNV14 : public BBMgrRBA4BCM {
+public:
+    explicit BBMgrRBAQNV14(const BB_SCHEME_ARGS& a);
+
+    void Initialize() override;
+    u32 NumBlocksProgGet() override;
+
+protected:
+    // The framework's checks without the block-0 refusal (a bad block 0 is
+    // reported while the socket is mapped).
+    bool ScanChecks() override;
+
+private:
+    static constexpr u32 kRbaStart = 960;
+    static constexpr u32 kTableBlock = kRbaStart - 1;
+    static constexpr u32 kMarkEntries = 50;
+
+    // Built once; the scheme answers the framework's "no special mark".
+    HostArray<u16> m_special_mark;
+};
+
+BB_SCHEME_UNIT(BBMgrRBAQNV14, 277, "RBAQNV14", "..\\BBMgrRBAQNV14")
+
+BBMgrRBAQNV14::BBMgrRBAQNV14(const BB_SCHEME_ARGS& a)
+    : BBMgrRBA4BCM(a, RbaFamily{_BBFileName,
+                                0x8192A5A6u,
+                                false,    // little-endian
+                                nullptr,  // the chunks carry Rs10Ecc
+                                kChunks528,
+                                kCountListedAndPassed,
+                                kTableAtBlock0,
+                                true,   // blank pages
+                                true,   // m_blk_bad_max at most the RBA
+                                true,   // the RBA's first block is a replacement too
+                                true,   // block 0 reported
+                                false,  // no map or page dump
+                                false,  // "Rererved alloc"
+                                Rba14Text::kDtor}) {}
+
+void BBMgrRBAQNV14::Initialize() {
+    const u32 N = m_dev_blocks;
+    // A chip below the fixed RBA start has no room for the layout.
+    if (N < kRbaStart) MgrErrorRaisef(553, __LINE__, _BBFileName, Rba25Text::kChipTooSmall, (int)kRbaStart);
+    m_usRBAStart = kRbaStart;
+    m_rba_blocks = N - kRbaStart;
+    m_uba_start = 1;
+    m_user_blocks = kTableBlock;
+    m_bbt_blk[0] = kTableBlock;
+    m_bbt_blk[1] = kTableBlock;
+    m_countBelow = kRbaStart;
+    m_walkLimit = kRbaStart - 1;
+    m_remapEnd = kRbaStart;
+    m_entryEnd = kRbaStart;
+    m_userPhysEnd = kRbaStart;
+    char line[96];
+    std::snprintf(line, sizeof line, Rba25Text::kEvtTotalBlocks, (int)N, (int)m_rba_blocks);
+    m_api_p->EvtLogPost(line);
+    std::snprintf(line, sizeof line, RbaText::kEvtUserStart, (int)m_uba_start);
+    m_api_p->EvtLogPost(line);
+
+    GeometryCheck();
+    BadBlockMgr::Initialize();
+    FamilyTablesTake();
+
+    if (m_special_mark.get() == nullptr) {
+        u32 at = 0;
+        if (m_dev_word_size == 1) at = 48;
+        else if (m_dev_word_size == 2) at = 24;
+        else MgrErrorRaise(553, __LINE__, _BBFileName, Rba14Text::kBadDataWidth);
+        u16* mark = m_special_mark.Take(m_api_p, kMarkEntries, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
+        for (u32 i = 0; i < kMarkEntries; ++i) mark[i] = 0;
+        mark[at] = at == 48 ? 3 : 1;
+        mark[at + 1] = 15;
+    }
+
+    m_api_p->BlockSelectedSet(1, kTableBlock, true);
+    dbgprintf(Rba14Text::kDbgBbtEnabled, (int)kTableBlock);
+    m_api_p->BlockSelectionCommit();
+    ReserveDeselect(kRbaStart, N);
+}
+
+u32 BBMgrRBAQNV14::NumBlocksProgGet() { return m_user_blocks + 1; }
+
+bool BBMgrRBAQNV14::ScanChecks() {
+    bool stop = false;
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
+        const u32 n = m_bad_blk_listed[d];
+        const int s = (int)SocketNumChange(d + 1);
+        char msg[96];
+        bool fail = false;
+        if (n > m_blk_bad_max) {
+            std::snprintf(msg, sizeof msg, BBText::kTooManyBadBlocks, s, (int)(n + 1));
+            m_bad_blk_listed[d] = m_blk_bad_max;
+            fail = true;
+        } else {
+            for (u32 i = 0; i < n && !fail; ++i) {
+                const u32 b = m_bad_blk_list[d][i].blk;
+                if (b != 0 && b >= m_req_good_blk_start && b - m_req_good_blk_start < m_req_good_blk_num) {
+                    std::snprintf(msg, sizeof msg, BBText::kBadInRequiredArea, s);
+                    fail = true;
+                }
+            }
+        }
+        if (fail) {
+            m_api_p->EvtLogPost(msg);
+            if (!m_api_p->SocketFailReport(AlgorithmTypes::READ, (u8)(1u << d), 0, 1)) stop = true;
+        }
+    }
+    return stop;
+}
