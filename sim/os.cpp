@@ -90,6 +90,7 @@ union SIGNAL* Os::Receive(const SIGSELECT* sel, bool timed, unsigned timeout_ms)
                 return s;
             }
         }
+        if (m_module_ended && me != m_module_pid) return nullptr;  // nobody left to answer
         if (timed) {
             if (m_cv.wait_until(lk, deadline) == std::cv_status::timeout) {
                 // one last look happens on the next loop only if not timed out
@@ -144,6 +145,8 @@ void Os::LoadModule(std::function<void()> before_start) {
     {
         std::lock_guard<std::mutex> lk(m_mu);
         m_killing = false;
+        m_module_ended = false;
+        m_module_error = nullptr;
         for (auto& b : m_boxes) {
             for (auto* s : b.queue) {
                 HeaderOf(s)->magic = 0;
@@ -161,6 +164,17 @@ void Os::LoadModule(std::function<void()> before_start) {
         try {
             lm_static_process.entry();
         } catch (const ProcessKilled&) {
+        } catch (...) {
+            // The host's error operation raised on the module's own process
+            // (no host call boundary catches it there): the process ends and
+            // the host is told, as the firmware's process supervision does.
+            Os& os = Os::Get();
+            {
+                std::lock_guard<std::mutex> lk(os.m_mu);
+                os.m_module_error = std::current_exception();
+                os.m_module_ended = true;
+            }
+            os.m_cv.notify_all();
         }
     });
 }
@@ -182,6 +196,13 @@ void Os::UnloadModule() {
         --m_live;
     }
     q.clear();
+}
+
+std::exception_ptr Os::TakeModuleError() {
+    std::lock_guard<std::mutex> lk(m_mu);
+    std::exception_ptr e = m_module_error;
+    m_module_error = nullptr;
+    return e;
 }
 
 union SIGNAL* Os::HostReceive(const SIGSELECT* sel, unsigned timeout_ms) {
