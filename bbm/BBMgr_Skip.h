@@ -22,4 +22,13 @@ public:
     // A class that overrides one form of BlockNumTranslate brings the other
     // into scope with `using BBMgr_Skip::BlockNumTranslate;`.
     virtual void BlockNumTranslate(u32 logical, u32* phys, u32 start);
+
+protected:
+    // For a scheme class that carries the skip rule as its own: the errors of
+    // the translation pass `unitFile` (the class's unit), and the destructor
+    // leaves its line to the class.
+    BBMgr_Skip(const BB_SCHEME_ARGS& a, const char* unitFile);
+
+private:
+    const char* m_skip_file;  // null: this unit's file
 };

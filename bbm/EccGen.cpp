@@ -101,6 +101,16 @@ u32 make_ecc_3byte(const u8* data) {
     return ~e & 0x3FFu;
 }
 
+void Compute256(const u8* data, u8* ecc) {
+    const SwHammingParities h = SwHammingParity(data, 256, 11);
+    const u8 b0 = (u8)(Pair(h, 7) | (Pair(h, 8) << 2) | (Pair(h, 9) << 4) | (Pair(h, 10) << 6));
+    const u8 b1 = (u8)(Pair(h, 3) | (Pair(h, 4) << 2) | (Pair(h, 5) << 4) | (Pair(h, 6) << 6));
+    const u8 b2 = (u8)((Pair(h, 0) << 2) | (Pair(h, 1) << 4) | (Pair(h, 2) << 6));
+    ecc[0] = (u8)~b0;
+    ecc[1] = (u8)~b1;
+    ecc[2] = (u8)~b2;
+}
+
 void parity_code(u8 c, int out[9]) {
     int x = 0;
     for (int i = 0; i < 8; ++i) {

@@ -59,6 +59,14 @@ u32 make_ecc_512byte(const u8* sector);
 // the 10 bits complemented (three zero bytes give 0x3FF), bits 10-31 zero.
 u32 make_ecc_3byte(const u8* data);
 
+// The 3-byte code of data[0..255] (position bits 0-2 the bit number, 3-10
+// the byte index) into ecc[0..2], complemented, bit 7 first:
+//   byte 0: P10 Q10 P9 Q9 P8 Q8 P7 Q7
+//   byte 1: P6 Q6 P5 Q5 P4 Q4 P3 Q3
+//   byte 2: P2 Q2 P1 Q1 P0 Q0 1 1
+// (the byte order of the Linux MTD software ECC; 256 zero bytes give FF FF FF).
+void Compute256(const u8* data, u8* ecc);
+
 // out[0..7] := bits 0..7 of c (least significant first); out[8] := their XOR.
 void parity_code(u8 c, int out[9]);
 

@@ -8,17 +8,19 @@
 #include "LM_Phapi.h"
 
 PartitionMaps::PartitionMaps(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt,
-                             PastEnd pastEnd)
+                             PastEnd pastEnd, u32 capacity)
     : m_api(api),
       m_file(file),
       m_dev_blocks(devBlocks),
-      m_part_start(),
-      m_part_end(),
-      m_part_len(),
+      m_capacity(capacity ? capacity : 1),
       m_part_count(0),
       m_not_enough_fmt(notEnoughFmt),
-      m_past_end(pastEnd),
-      m_part_bad() {}
+      m_past_end(pastEnd) {
+    m_part_start = HeapTake<u32>(api, m_capacity, __LINE__, file, BBText::kNoEnoughMemory);
+    m_part_end = HeapTake<u32>(api, m_capacity, __LINE__, file, BBText::kNoEnoughMemory);
+    m_part_len = HeapTake<u32>(api, m_capacity, __LINE__, file, BBText::kNoEnoughMemory);
+    for (auto& b : m_part_bad) b = HeapTake<u32>(api, m_capacity, __LINE__, file, BBText::kNoEnoughMemory);
+}
 
 void PartitionMaps::Raise(u32 code, u16 line, const char* msg) const {
     m_api->ErrorRaise(code, line, m_file, msg);
@@ -35,8 +37,8 @@ void PartitionMaps::Raisef(u32 code, u16 line, const char* fmt, ...) const {
 }
 
 void PartitionMaps::PartitionSettingsRead(BadBlockMgr& mgr, const PartitionSettings& names, u32 count, Absent absent,
-                                          u32 pagesPerBlk) {
-    if (count > kMaxPartitions) count = kMaxPartitions;
+                                          u32 pagesPerBlk, u32 firstNumber) {
+    if (count > m_capacity) count = m_capacity;
     const u32 P = pagesPerBlk ? pagesPerBlk : 1;
     const char* const formats[3] = {names.start, names.end, names.length};
     const u32 unused[3] = {kUnused, kUnused, 0};
@@ -46,7 +48,7 @@ void PartitionMaps::PartitionSettingsRead(BadBlockMgr& mgr, const PartitionSetti
             char name[64];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-            std::snprintf(name, sizeof name, formats[k], (unsigned)(j + 1));
+            std::snprintf(name, sizeof name, formats[k], (unsigned)(j + firstNumber));
 #pragma GCC diagnostic pop
             if (absent == Absent::kRaise)
                 mgr.SFValueGetPrivate(name, &v[k], __LINE__, m_file);
@@ -86,7 +88,7 @@ void PartitionMaps::MapBlocks(BadBlockMgr::BadBlkTable* const* lists, const u32*
         u32* map = m_map[d].get();
         if (map == nullptr) continue;
         for (u32 b = 0; b < m_dev_blocks; ++b) map[b] = BadBlockMgr::BLOCK_UNMAPPED;
-        for (u32 j = 0; j < kMaxPartitions; ++j) m_part_bad[d][j] = 0;
+        for (u32 j = 0; j < m_capacity; ++j) m_part_bad[d][j] = 0;
 
         const BadBlockMgr::BadBlkTable* list = lists[d];
         const u32 n = list ? listed[d] : 0;
@@ -94,19 +96,7 @@ void PartitionMaps::MapBlocks(BadBlockMgr::BadBlkTable* const* lists, const u32*
             if (!Used(j)) continue;
             const u32 start = m_part_start[j];
             const u32 end = m_part_end[j];
-            for (u32 i = 0; i < n; ++i)
-                if (list[i].blk >= start && list[i].blk <= end) ++m_part_bad[d][j];
-
-            if (m_part_bad[d][j] > Size(j) - m_part_len[j]) {
-                char line[96];
-                // The line the model gave at construction.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-                std::snprintf(line, sizeof line, m_not_enough_fmt, (int)j, (int)BadBlockMgr::SocketNumChange(d + 1));
-#pragma GCC diagnostic pop
-                m_api->EvtLogPost(line);
-                m_api->SocketFailReport(6, (u8)(1u << d), 0, 1);
-            }
+            SpareCheck(d, j, list, n);
             if (end >= m_dev_blocks) Raise(32, __LINE__, PartitionMapsText::kAssertEnd);
             if ((i32)start < 0) Raise(32, __LINE__, PartitionMapsText::kAssertStart);
 
@@ -115,24 +105,46 @@ void PartitionMaps::MapBlocks(BadBlockMgr::BadBlkTable* const* lists, const u32*
     }
 }
 
+void PartitionMaps::SpareCheck(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) {
+    const u32 start = m_part_start[j];
+    const u32 end = m_part_end[j];
+    for (u32 i = 0; i < listed; ++i)
+        if (list[i].blk >= start && list[i].blk <= end) ++m_part_bad[d][j];
+    if (m_part_bad[d][j] > Size(j) - m_part_len[j]) NotEnough(d, j);
+}
+
+void PartitionMaps::NotEnough(u32 d, u32 j) {
+    char line[96];
+    // The line the model gave at construction.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(line, sizeof line, m_not_enough_fmt, (int)j, (int)BadBlockMgr::SocketNumChange(d + 1));
+#pragma GCC diagnostic pop
+    m_api->EvtLogPost(line);
+    m_api->SocketFailReport(6, (u8)(1u << d), 0, 1);
+}
+
 void PartitionMaps::MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) {
     SkipPlace(d, m_part_start[j], m_part_end[j], list, listed);
 }
 
-void PartitionMaps::SkipPlace(u32 d, u32 start, u32 end, const BadBlockMgr::BadBlkTable* list, u32 listed) {
+void PartitionMaps::SkipPlace(u32 d, u32 start, u32 end, const BadBlockMgr::BadBlkTable* list, u32 listed, u32 back,
+                              StepOver stepOver) {
     u32* map = m_map[d].get();
-    u32 p = start;
+    // The cursor as a signed block number: below start it may lie below 0.
+    i64 p = (i64)start - (i64)back;
     u32 c = 0;
     for (u32 l = start; l <= end; ++l) {
-        // Entries below the cursor are passed; a run of consecutive bad
-        // blocks at the cursor is stepped over.
-        while (c < listed && list[c].blk < p) ++c;
-        while (c < listed && list[c].blk == p) {
+        // Entries below the cursor (or below start) are passed; a run of
+        // consecutive bad blocks at the cursor is stepped over.
+        const i64 from = (stepOver == StepOver::kFromStart && p < (i64)start) ? (i64)start : p;
+        while (c < listed && (i64)list[c].blk < from) ++c;
+        while (c < listed && (i64)list[c].blk == p) {
             ++p;
             ++c;
         }
         // Past the partition's end the socket has run out of good blocks.
-        map[l] = (p > end && m_past_end == PastEnd::kUnmapped) ? BadBlockMgr::BLOCK_UNMAPPED : p;
+        map[l] = (p > (i64)end && m_past_end == PastEnd::kUnmapped) ? BadBlockMgr::BLOCK_UNMAPPED : (u32)p;
         ++p;
     }
 }

@@ -10,10 +10,11 @@
 // ("... partition %d on ... %d", partition index from 0, socket number) and
 // the socket is reported failed; its map is still built.
 //
-// Two things differ between the models and are given at construction: the
-// line for a partition out of good blocks, and what a logical block gets
-// whose good block would lie beyond its partition's End (PastEnd). A model or
-// scheme with another placement rule overrides MapPartition.
+// Three things differ between the models and are given at construction: the
+// line for a partition out of good blocks, what a logical block gets whose
+// good block would lie beyond its partition's End (PastEnd), and how many
+// partitions the table holds. A model or scheme with another placement rule
+// overrides MapPartition, one with another spare check SpareCheck.
 //
 // Each socket's map has one entry per block of the device, taken from the
 // host (BLOCK_UNMAPPED = not mapped). The model fills the partition table
@@ -28,7 +29,7 @@
 
 class PartitionMaps {
 public:
-    // The most partitions any model holds.
+    // The partitions a table holds unless the model sizes it otherwise.
     static constexpr u32 kMaxPartitions = 28;
     // A Start of all ones: the partition is not used.
     static constexpr u32 kUnused = 0xFFFFFFFFu;
@@ -40,8 +41,11 @@ public:
     enum class PastEnd { kRunOn, kUnmapped };
 
     // file: the source-file name of the errors; notEnoughFmt: the line for a
-    // partition out of good blocks (int partition index, int socket number).
-    PartitionMaps(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt, PastEnd pastEnd);
+    // partition out of good blocks (int partition index, int socket number);
+    // capacity: the partitions of the table (at least one), taken from the
+    // heap (no memory: error 553 "No Enough Memory!").
+    PartitionMaps(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt, PastEnd pastEnd,
+                  u32 capacity = kMaxPartitions);
     virtual ~PartitionMaps() = default;
     PartitionMaps(const PartitionMaps&) = delete;
     PartitionMaps& operator=(const PartitionMaps&) = delete;
@@ -68,6 +72,7 @@ public:
     void Translate(u32 logical, u32* phys) const;
 
     u32 Count() const { return m_part_count; }
+    u32 Capacity() const { return m_capacity; }
     bool Used(u32 j) const { return m_part_start[j] != kUnused; }
     u32 Start(u32 j) const { return m_part_start[j]; }
     u32 End(u32 j) const { return m_part_end[j]; }
@@ -95,12 +100,13 @@ public:
     enum class Absent { kRaise, kUnused };
 
 protected:
-    // Reads partitions 0..count-1 (count at most kMaxPartitions) into the
+    // Reads partitions 0..count-1 (count at most Capacity()) into the
     // partition table in their order, Start, End, Length; after each
     // partition the model's PartitionRead(j) checks it before the next one is
-    // read. pagesPerBlk: for settings in pages.
+    // read. pagesPerBlk: for settings in pages. firstNumber: the number the
+    // names give partition 0 (1, or 0 for the families counted from 0).
     void PartitionSettingsRead(BadBlockMgr& mgr, const PartitionSettings& names, u32 count, Absent absent,
-                               u32 pagesPerBlk = 1);
+                               u32 pagesPerBlk = 1, u32 firstNumber = 1);
     // The model's checks of partition j just read; none by default.
     virtual void PartitionRead(u32 j);
 
@@ -108,10 +114,32 @@ protected:
     // partition's blocks unless overridden.
     virtual void MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed);
 
+    // The spare check of partition j for DUT d, run by MapBlocks before the
+    // partition is placed: the bad blocks of the partition counted into
+    // Bad(d, j), and more of them than spare blocks reported (NotEnough).
+    virtual void SpareCheck(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed);
+    // The model's line for partition j out of good blocks on DUT d, and the
+    // socket reported failed (SocketFailReport(6, DUT bit, 0, 1)).
+    void NotEnough(u32 d, u32 j);
+
+    // Which listed bad blocks the skip placement steps over.
+    enum class StepOver {
+        kFromStart,  // those at or above start only
+        kAll,        // every one the cursor meets
+    };
     // The skip placement: logical blocks start..end (end below the device)
     // of DUT d go to the DUT's good blocks from start up (blocks in
-    // list[0..listed-1] stepped over), past end as PastEnd says.
-    void SkipPlace(u32 d, u32 start, u32 end, const BadBlockMgr::BadBlkTable* list, u32 listed);
+    // list[0..listed-1] stepped over), past end as PastEnd says. back: the
+    // cursor begins that many blocks below start (it wraps below block 0),
+    // so logical block start + back + k goes to the k-th good block at or
+    // above start; the blocks the cursor passes below start are stepped over
+    // when they are listed only with StepOver::kAll.
+    void SkipPlace(u32 d, u32 start, u32 end, const BadBlockMgr::BadBlkTable* list, u32 listed, u32 back = 0,
+                   StepOver stepOver = StepOver::kFromStart);
+
+    // DUT d's map for a placement of the model's own (null before MapsAlloc).
+    u32* MapEntries(u32 d) { return m_map[d].get(); }
+    PastEnd PastEndRule() const { return m_past_end; }
 
     [[noreturn]] void Raise(u32 code, u16 line, const char* msg) const;
     [[noreturn]] void Raisef(u32 code, u16 line, const char* fmt, ...) const
@@ -124,15 +152,16 @@ protected:
     const char* m_file;
     u32 m_dev_blocks;
 
-    // The partition table, filled by the model.
-    u32 m_part_start[kMaxPartitions];
-    u32 m_part_end[kMaxPartitions];  // inclusive
-    u32 m_part_len[kMaxPartitions];
+    // The partition table, filled by the model: Capacity() entries each.
+    u32 m_capacity;
+    HeapArray<u32> m_part_start;
+    HeapArray<u32> m_part_end;  // inclusive
+    HeapArray<u32> m_part_len;
     u32 m_part_count;  // partitions 0..m_part_count-1 are walked
 
 private:
     const char* m_not_enough_fmt;
     PastEnd m_past_end;
-    u32 m_part_bad[MAX_SOCKET_NUM][kMaxPartitions];
+    HeapArray<u32> m_part_bad[MAX_SOCKET_NUM];
     HostArray<u32> m_map[MAX_SOCKET_NUM];
 };

@@ -27,7 +27,36 @@ inline constexpr char kOffsetPastDescriptor[] =
     "Bad Block Marker Offset %u is past the special BB mark descriptor (at most %u).";
 
 inline constexpr char kDtorQualcommMPF[] = "BBMgr_QualcommMPF: dtor\n";
+inline constexpr char kMarkPositionPastEnd[] =
+    "BB Mark position %u is past the special BB mark descriptor (at most %u).";
 }  // namespace QmpText
+
+// The QMP v2.1 model (partitions counted from 0, a data offset) and its
+// schemes.
+namespace Qmp21Text {
+inline constexpr char kSettingMaxPartitions[] = "QMP Max Partitions";
+inline constexpr char kSettingDataOffset[] = "QMP Data Offset";
+inline constexpr char kSettingBBMarkPosition[] = "BB Mark position";
+inline constexpr char kNoPartitions[] = "Image Error: Number of Partitions set to 0.";
+inline constexpr char kTooManyPartitions[] = "QMP Max Partitions %u exceeds the blocks of the device.";
+inline constexpr char kNotBlockOffset[] = "This algorithm only supports data beginning at a block offset.";
+// A used partition whose image part, moved by the data offset, passes its
+// End (n: the setting's partition number).
+inline constexpr char kOffsetPastEnd[] = "QMP Partition %u Length and the data offset exceed the partition.";
+inline constexpr char kBlock7Bad[] = "Block#7 is bad on DUT%d \n";
+inline constexpr char kDtor[] = "BBMgr_QualcommMPF_21: dtor\n";
+inline constexpr char kDtorTrellimark[] = "BBMgr_TM_R840_04: dtor\n";
+}  // namespace Qmp21Text
+
+// "BroadCom XOR Remapping": the QMP model over a 512 MiB address window
+// whose 4 MiB units are stored in reverse order.
+namespace XorWindowText {
+inline constexpr char kStartOffset[] = "m_dev_blocks = %d, m_dwStartOffset = 0x%4X\n";
+inline constexpr char kGeometryNotSupported[] =
+    "Bad block manager supports main areas of 128 MiB, 256 MiB or 512 MiB up to below 4 GiB only.";
+inline constexpr char kAcrossWindow[] = "QMP Partition %u starts inside the 512 MiB window and ends past it.";
+inline constexpr char kDtor[] = "BBMgr_DW610_Broadcom: dtor\n";
+}  // namespace XorWindowText
 
 // "Generic Multiple Partition" and the schemes built on it.
 namespace GenericMpfText {
@@ -68,3 +97,39 @@ inline constexpr char kNames[kEntries][16] = {"boot1", "boot2", "ctrl",  "nvdata
 namespace MpfPageText {
 inline constexpr char kOnly2048Plus64[] = "Bad block manager supports only 8-bit pages of 2048 + 64 bytes.";
 }  // namespace MpfPageText
+
+// The QMP variants (217, 219, 231, 153, 136, and the registry entries 256
+// and 167) and the Dunsel multiple-partition schemes (190, 221).
+namespace QmpVariantText {
+inline constexpr char kNotEnoughBlocksDut[] = "Not enough blocks in partition %d on DUT%d \n";
+
+inline constexpr char kImpSettingStart[] = "IMP Partition %u Start";
+inline constexpr char kImpSettingEnd[] = "IMP Partition %u End";
+inline constexpr char kImpSettingLength[] = "IMP Partition %u Length";
+
+inline constexpr char kSettingBbmPage[] = "BBM location Page within Block";
+inline constexpr char kSettingBbmPages[] = "BBM location Pages";
+inline constexpr char kSettingBbmLoc[] = "BBM location in Main Area";
+inline constexpr char kSettingBbmBytes[] = "BBM bytes in Main Area";
+inline constexpr char kBbmLine1[] = "If use the BBM specified BBM detection, then:\n";
+inline constexpr char kBbmLine2[] =
+    "BB location in Main Area: #%d(byte or word, depends on device, 0 based), takes #%d bytes\n";
+inline constexpr char kBbmLine3[] = "In page #%d to #%d, (0 based) of each block\n";
+inline constexpr char kBbmLine4[] = "----------------------------------------------\n";
+inline constexpr char kNoMemBBTable[] = "Not Enough Available Memory., NULL == m_BBTable\n";
+inline constexpr char kWidthNotSupported[] = "DEVICE WIDTH not supported!\n";
+
+inline constexpr char kSettingValidPageCnt[] = "QMP Partition %u validpagecnt";
+
+inline constexpr char kConstructSpBBM[] = "BBMgr_QMP_spBBM construct\n";
+inline constexpr char kInitializeSpBBM[] = "BBMgr_QMP_spBBM Initialize()\n";
+inline constexpr char kDestructSpBBM[] = "BBMgr_QMP_spBBM Destruct()\n";
+inline constexpr char kConstructBrcmEcc[] = "BBMgr_QMP_BRCM_ECC construct\n";
+inline constexpr char kInitializeBrcmEcc[] = "BBMgr_QMP_BRCM_ECC Initialize()\n";
+inline constexpr char kDestructBrcmEcc[] = "BBMgr_QMP_BRCM_ECC Destruct()\n";
+inline constexpr char kDtorSkipMpfOmap[] = "BBMgr_Skip_MPF_OMAP: dtor\n";
+inline constexpr char kDtorSkipMpfMlc[] = "BBMgr_SkipMPF_MLC: dtor\n";
+inline constexpr char kDtorInfinionMpf[] = "BBMgr_InfinionMPF: dtor\n";
+inline constexpr char kDtorDunselMpf[] = "BBMgr_DunselMPF: dtor\n";
+inline constexpr char kDtorDunselMpfV2[] = "BBMgr_DunselMPF_V2: dtor\n";
+}  // namespace QmpVariantText

@@ -9,9 +9,14 @@
 #include "bbm/SpecialMark.h"
 
 QmpPartitionModel::QmpPartitionModel(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt)
-    : PartitionMaps(api, file, devBlocks, notEnoughFmt, PastEnd::kUnmapped), m_part_gap() {
-    for (auto& s : m_part_start) s = kUnused;
-    m_part_count = kMaxPartitions;
+    : QmpPartitionModel(api, file, devBlocks, notEnoughFmt, kMaxPartitions, 1) {}
+
+QmpPartitionModel::QmpPartitionModel(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt,
+                                     u32 count, u32 firstNumber)
+    : PartitionMaps(api, file, devBlocks, notEnoughFmt, PastEnd::kUnmapped, count), m_part_gap(),
+      m_first_number(firstNumber) {
+    for (u32 j = 0; j < m_capacity; ++j) m_part_start[j] = kUnused;
+    m_part_count = m_capacity;
 }
 
 // ------------------------------------------------------------ settings
@@ -21,9 +26,9 @@ const PartitionMaps::PartitionSettings kQmpNames{QmpText::kSettingStart, QmpText
                                                  PartitionMaps::PartitionUnits::kBlocks};
 }  // namespace
 
-void QmpPartitionModel::ReadSettings(BadBlockMgr& mgr) {
+void QmpPartitionModel::ReadSettings(BadBlockMgr& mgr, const PartitionSettings* names) {
     m_check_end_on_read = true;
-    PartitionSettingsRead(mgr, kQmpNames, kMaxPartitions, Absent::kRaise);
+    PartitionSettingsRead(mgr, names ? *names : kQmpNames, kMaxPartitions, Absent::kRaise);
 }
 
 void QmpPartitionModel::ReadSettingsOptional(BadBlockMgr& mgr) {
@@ -56,21 +61,22 @@ void QmpPartitionModel::ImagePartsCheck() {
 }
 
 void QmpPartitionModel::LayoutCheck(bool usedRun) {
-    u32 prev = kMaxPartitions;         // the last used partition so far
-    u32 firstUnused = kMaxPartitions;  // the first unused partition so far
-    for (u32 j = 0; j < kMaxPartitions; ++j) {
-        const unsigned n = j + 1;
+    const u32 count = m_part_count;
+    u32 prev = count;         // the last used partition so far
+    u32 firstUnused = count;  // the first unused partition so far
+    for (u32 j = 0; j < count; ++j) {
+        const unsigned n = j + m_first_number;
         if (!Used(j)) {
-            if (firstUnused == kMaxPartitions) firstUnused = j;
+            if (firstUnused == count) firstUnused = j;
             continue;
         }
-        if (usedRun && firstUnused < j) Raisef(553, __LINE__, QmpText::kUsedAfterUnused, n, firstUnused + 1);
+        if (usedRun && firstUnused < j) Raisef(553, __LINE__, QmpText::kUsedAfterUnused, n, firstUnused + m_first_number);
         // An End of all ones would make the size and the block walks wrap.
         if (m_part_end[j] == kUnused) Raise(553, __LINE__, SmpText::kEndExceedsDevice);
         if (m_part_end[j] < m_part_start[j]) Raisef(553, __LINE__, QmpText::kEndBelowStart, n);
         if (m_part_len[j] > Size(j)) Raisef(553, __LINE__, QmpText::kLengthTooLarge, n);
-        if (prev < kMaxPartitions && m_part_start[j] <= m_part_end[prev])
-            Raisef(553, __LINE__, QmpText::kOutOfOrder, n, prev + 1);
+        if (prev < count && m_part_start[j] <= m_part_end[prev])
+            Raisef(553, __LINE__, QmpText::kOutOfOrder, n, prev + m_first_number);
         prev = j;
     }
 }
@@ -137,6 +143,21 @@ void QmpPartitionModel::SelectImageOnly() {
     }
 }
 
+void QmpPartitionModel::SelectImagePartsMoved(u32 offset) {
+    const u32 N = m_dev_blocks;
+    for (u32 b = 0; b < offset && b < N; ++b) m_api->BlockSelectedSet(1, b, false);
+    for (u32 b = 0; b < N; ++b) {
+        bool image = false;
+        for (u32 j = 0; j < m_part_count && !image; ++j) {
+            if (!Used(j)) continue;
+            const u64 first = (u64)m_part_start[j] + offset;
+            image = b >= first && b < first + m_part_len[j];
+        }
+        if (b < offset || !image) m_api->BlockSelectedSet(1, b, false);
+    }
+    m_api->BlockSelectionCommit();
+}
+
 // ------------------------------------------------------------ descriptors
 
 namespace {
@@ -153,13 +174,18 @@ bool QmpPageSizeSupported(u32 mainBytes) {
 
 HostArray<u16> QmpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 spareWords, u32 valid,
                                    u32 offset, u32 masks, const char* file) {
+    return QmpSpecialMarkBuildN(api, wordSize, mainWords, spareWords * wordSize, valid, offset, masks, file);
+}
+
+HostArray<u16> QmpSpecialMarkBuildN(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 entries, u32 valid,
+                                    u32 offset, u32 masks, const char* file) {
     // The standard codes of entries 0 and 5 (the offset entry takes entry
     // 0's code): the standard builder's rules, with the offset at 0.
     u16 std64[SpecialBBMarkDescriptor::kEntries];
     if (StandardSpecialBBMarkFill(std64, wordSize, mainWords, valid, 0, masks) != kSpecialMarkOk)
         Raise553(api, __LINE__, file, SpecialMarkText::kBadDataWidth);
 
-    const u32 L = spareWords * wordSize;
+    const u32 L = entries;
     const bool smallPage = mainWords * wordSize == 512;
     if (L < 2 || (smallPage && L < 7)) Raise553(api, __LINE__, file, QmpText::kPageSizeNotSupported);
     if (valid != 0 && offset >= L - 1) {
@@ -175,6 +201,42 @@ HostArray<u16> QmpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWord
     d[0] = std64[0];
     if (smallPage) d[5] = std64[5];
     if (valid != 0) d[offset] = std64[0];
+    return d;
+}
+
+HostArray<u16> QmpTwoEntryMarkBuild(FlashProgAPI* api, u32 wordSize, u32 first, u32 second, const char* file) {
+    if (wordSize != 1 && wordSize != 2) Raise553(api, __LINE__, file, SpecialMarkText::kBadDataWidth);
+    const u32 last = SpecialBBMarkDescriptor::kEntries - 1;
+    const u32 entries[2] = {first, second};
+    for (u32 e : entries) {
+        if (e < last) continue;
+        char msg[128];
+        std::snprintf(msg, sizeof msg, QmpText::kMarkPositionPastEnd, (unsigned)e, (unsigned)(last - 1));
+        Raise553(api, __LINE__, file, msg);
+    }
+    HostArray<u16> d;
+    d.Take(api, SpecialBBMarkDescriptor::kEntries, __LINE__, file, BBText::kNoEnoughMemory);  // 128 bytes
+    for (u32 k = 0; k < last; ++k) d[k] = SpecialBBMarkDescriptor::kIgnore;
+    d[last] = SpecialBBMarkDescriptor::kEnd;
+    const u16 code = wordSize == 1 ? SpecialBBMarkDescriptor::kLowByteAnd : SpecialBBMarkDescriptor::kWordAnd;
+    d[first] = code;
+    d[second] = code;
+    return d;
+}
+
+HostArray<u16> ImpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, const char* file) {
+    if (wordSize != 1 && wordSize != 2) Raise553(api, __LINE__, file, SpecialMarkText::kBadDataWidth);
+    HostArray<u16> d;
+    d.Take(api, 55, __LINE__, file, BBText::kNoEnoughMemory);  // 110 bytes
+    for (u32 k = 0; k < 55; ++k) d[k] = SpecialBBMarkDescriptor::kIgnore;
+    // Spare bytes 0, 52 and 53: as bytes on an 8-bit bus, as words 0, 26
+    // and 27 on a 16-bit bus.
+    const u16 code = wordSize == 1 ? SpecialBBMarkDescriptor::kLowByteAnd : SpecialBBMarkDescriptor::kWordAnd;
+    const u32 second = 52 / wordSize;
+    d[0] = code;
+    d[second] = code;
+    d[second + 1] = code;
+    d[second + 2] = SpecialBBMarkDescriptor::kEnd;
     return d;
 }
 
@@ -213,7 +275,7 @@ QmpPartitionScheme::QmpPartitionScheme(const BB_SCHEME_ARGS& a, const char* sche
 
 void QmpPartitionScheme::Initialize() {
     BadBlockMgr::Initialize();
-    m_parts.ReadSettings(*this);
+    m_parts.ReadSettings(*this, m_setting_names);
     SelectionApply();
     m_parts.MapsAlloc();
     SpecialMarkPrepare();
@@ -231,6 +293,19 @@ bool QmpPartitionScheme::BadBlocksReadNotify() {
 
 void QmpPartitionScheme::SpecialMarkPrepare() {
     if (!m_special_mark) m_special_mark = SevenCodeSpecialMarkBuild(m_api_p, m_dev_word_size, m_scheme_file);
+}
+
+void QmpPartitionScheme::QmpSpecialMarkTake(u32 entries) {
+    if (m_special_mark) return;
+    u32 valid = 0, offset = 0, masks = 0;
+    const SchemeSetting settings[] = {
+        SchemeSetting::Optional(SpecialMarkText::kSettingValid, &valid, 0),
+        SchemeSetting::Optional(BBText::kSettingBBMarkerOffset, &offset, 0),
+        SchemeSetting::Optional(SpecialMarkText::kSettingMasks, &masks, 0),
+    };
+    SettingsRead(settings, m_scheme_file);
+    m_special_mark = QmpSpecialMarkBuildN(m_api_p, m_dev_word_size, m_mainarea_sz_words, entries, valid, offset,
+                                          masks, m_scheme_file);
 }
 
 bool QmpPartitionScheme::HasSpecialBBmark() { return true; }

@@ -44,18 +44,24 @@ public:
     // scheme's line for a partition out of good blocks (partition index from
     // 0, socket number).
     QmpPartitionModel(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt);
+    // A table of `count` partitions (at least one) whose setting names number
+    // partition 0 `firstNumber`.
+    QmpPartitionModel(FlashProgAPI* api, const char* file, u32 devBlocks, const char* notEnoughFmt, u32 count,
+                      u32 firstNumber);
 
     // Reads Start, End and Length of partitions 1..16 in that order (all
     // required, through mgr's SFValueGetPrivate). An End above the device's
     // block count that is not 0xFFFFFFFF raises error 553 "Partition End
-    // Address exceeds device size." as soon as it is read.
-    void ReadSettings(BadBlockMgr& mgr);
+    // Address exceeds device size." as soon as it is read. names: the three
+    // name formats of a scheme with settings of its own (null: the QMP ones).
+    void ReadSettings(BadBlockMgr& mgr, const PartitionSettings* names = nullptr);
     // The same settings, each optional: an absent Start or End keeps
     // 0xFFFFFFFF, an absent Length 0. Nothing is checked.
     void ReadSettingsOptional(BadBlockMgr& mgr);
 
-    // The refusals above (error 553). usedRun: the used partitions must be
-    // partitions 1..k without an unused one between them.
+    // The refusals above (error 553), over the model's partitions. usedRun:
+    // the used partitions must be partitions 1..k without an unused one
+    // between them.
     void LayoutCheck(bool usedRun);
     // For a scheme that holds no partition ends: the used partitions must be
     // partitions 1..k, and each one's image part must begin at or behind the
@@ -66,6 +72,9 @@ public:
     // Start beyond the device (or negative as a signed number), "Partition
     // Length is invalid value." for Start + Length beyond it.
     void ImageRangesCheck();
+
+    // DeselectGaps, SelectImageOnly, ImagePartsCheck and ImageRangesCheck
+    // walk the 16 partitions of the first constructor's table.
 
     // The gap deselection (data operations), for partitions 16 down to 1:
     // the head in front of partition 1, the blocks between each partition's
@@ -80,6 +89,15 @@ public:
     // Every block deselected (data operations), ascending; then the image
     // part of each used partition selected, ascending. No commit.
     void SelectImageOnly();
+
+    // For an image that carries `offset` whole blocks in front of device
+    // block 0: blocks 0..offset-1 deselected (data operations), ascending;
+    // then every block b of the device, ascending, deselected when b lies
+    // below offset or outside the image part of every used partition moved
+    // by offset (Start + offset .. Start + Length + offset - 1); then one
+    // BlockSelectionCommit. Needs LayoutCheck first, over the model's
+    // partitions.
+    void SelectImagePartsMoved(u32 offset);
 
     // The maps are those of PartitionMaps over all 16 partitions, the unused
     // ones passed: a partition out of good blocks posts the scheme's line,
@@ -97,6 +115,7 @@ protected:
 
     u32 m_part_gap[kMaxPartitions];  // blocks the gap step of each partition deselected
     bool m_check_end_on_read = false;
+    u32 m_first_number = 1;  // the settings' number of partition 0
 };
 
 // ---- special bad-block-mark descriptors ----
@@ -116,6 +135,23 @@ bool QmpPageSizeSupported(u32 mainBytes);
 // nothing is allocated then.
 HostArray<u16> QmpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 spareWords, u32 valid,
                                    u32 offset, u32 masks, const char* file);
+// The same codes in a descriptor of `entries` entries, whatever the spare
+// area's size (the end code in entry entries - 1).
+HostArray<u16> QmpSpecialMarkBuildN(FlashProgAPI* api, u32 wordSize, u32 mainWords, u32 entries, u32 valid,
+                                    u32 offset, u32 masks, const char* file);
+
+// The fixed descriptor of the IMP partitions in a 110-byte host buffer:
+// spare bytes 0, 52 and 53 compared (8-bit bus: entries 0, 52, 53 code 3,
+// end code in 54; 16-bit bus: words 0, 26, 27 code 1, end code in 28, the
+// rest 0). Error 553 as above for the width and for no memory.
+HostArray<u16> ImpSpecialMarkBuild(FlashProgAPI* api, u32 wordSize, const char* file);
+
+// The 64-entry descriptor with the standard code of the bus width (3 on an
+// 8-bit bus, 1 on a 16-bit bus) in the entries `first` and `second` and the
+// end code in entry 63. Error 553 with `file`: another bus word size
+// ("device data width specified niether 16 nor 8!?"), an entry at or past
+// 63 (QmpText::kMarkPositionPastEnd, the entry), no memory.
+HostArray<u16> QmpTwoEntryMarkBuild(FlashProgAPI* api, u32 wordSize, u32 first, u32 second, const char* file);
 
 // The seven-code descriptor of the generic family in an 18-byte host buffer:
 // spare words 0 and 5 compared (3 on an 8-bit bus, 1 on a 16-bit bus), words
@@ -164,8 +200,15 @@ protected:
     // Builds m_special_mark when still none (and any check that runs on
     // every Initialize); by default the seven-code descriptor.
     virtual void SpecialMarkPrepare();
+    // Builds m_special_mark when still none: the QMP descriptor of `entries`
+    // entries with the settings "Special BB Mark Valid", "Bad Block Marker
+    // Offset" and "Bad Block Mark Masks" (absent: 0), errors with the
+    // scheme's file.
+    void QmpSpecialMarkTake(u32 entries);
 
     const char* m_scheme_file;
+    // The name formats of the partition settings (null: the QMP ones).
+    const PartitionMaps::PartitionSettings* m_setting_names = nullptr;
     // Declared before the model: the maps go back before the descriptor.
     HostArray<u16> m_special_mark;
     QmpPartitionModel m_parts;

@@ -5,49 +5,15 @@
 // start of the last page of block 0, in front of the image's own bytes of
 // that page. Image blocks are programmed 1:1, a bad block's data to its
 // replacement.
+#include "bbm/remap/BBMgr_Monahans.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "BBSchemeUnit.h"
 #include "bbm/remap/NrRelocationPage.h"
-#include "bbm/remap/RemapScheme.h"
 #include "bbm/remap/RemapText.h"
 #include "ose.h"
-
-class BBMgr_Monahans : public RemapScheme {
-public:
-    BBMgr_Monahans(const BB_SCHEME_ARGS& a);
-    ~BBMgr_Monahans() override;
-
-    void Initialize() override;
-    using RemapScheme::BlockNumTranslate;
-    u32 NumBlocksProgGet() override;
-    // Start is ignored: there is no skipping.
-    virtual void BlockNumTranslate(u32 logical, u32* phys, u32 start);
-
-protected:
-    // [next - R, next), counted downward.
-    ReserveArea Reserve() const override;
-    // The rank rule; more listed blocks than R, or a user block whose
-    // replacement would lie outside the reserve, fails the socket.
-    bool ReplacementsChoose(u32 d, char* line, size_t size) override;
-    void TablePageBuild(u32 d) override;
-    // The last page of block 0.
-    bool IsTablePage(u32 block, u32 page) const override;
-    // Each socket's table in front of the image's bytes of the page, with the
-    // spare codes when the spare-area setting asks for them.
-    void TablePagesHand(u32 block, u32 page, u8** data) override;
-    // Blocks beyond the user area and pages beyond the block raise error 40.
-    void PageCheck(u32 block, u32 page) override;
-    // The force-fill option leaves the other table-area pages erased.
-    void OtherPageData(u32 block, u32 page, DATA_MODE_E& mode, u8** data) override;
-
-private:
-    u32 m_rsv_blk_num;    // R
-    u32 m_rsv_next_blk;   // replacements counted downward from here - 1
-    u8 m_bUpdateEcc;      // spare codes on the table page
-    u8 m_bForceFillFF;    // pages ppb - 24 .. ppb - 2 of block 0 left erased
-};
 
 BB_SCHEME_UNIT(BBMgr_Monahans, 108, "Monahans BBM", "..\\BBMgr_Monahans")
 
@@ -57,36 +23,63 @@ namespace {
 const u32 kTablePagesArea = 24;
 const u32 kLargePageSpare = 64;
 
-const RemapScheme::RemapLayout kLayout = {
-    _BBFileName,
-    RemapScheme::kByList,
-    RemapScheme::kReplInHost,
-    0xFF,  // the table page's unused bytes are erased
-    MonText::kNoMemory,
-    RemapScheme::kPageOfEachRemappedSocket,
-};
+RemapScheme::RemapLayout MonahansLayout(const char* file) {
+    return RemapScheme::RemapLayout{
+        file,
+        RemapScheme::kByList,
+        RemapScheme::kReplInHost,
+        0xFF,  // the table page's unused bytes are erased
+        MonText::kNoMemory,
+        RemapScheme::kPageOfEachRemappedSocket,
+    };
+}
 }  // namespace
 
 BBMgr_Monahans::BBMgr_Monahans(const BB_SCHEME_ARGS& a)
-    : RemapScheme(a, kLayout), m_rsv_blk_num(16), m_rsv_next_blk(a.dev_blocks), m_bUpdateEcc(0), m_bForceFillFF(0) {}
+    : BBMgr_Monahans(a, MonahansTexts{_BBFileName, MonText::kDbgInitialize, MonText::kDtor}, 16) {}
 
-BBMgr_Monahans::~BBMgr_Monahans() { dbgprintf("%s", MonText::kDtor); }
+BBMgr_Monahans::BBMgr_Monahans(const BB_SCHEME_ARGS& a, const MonahansTexts& texts, u32 rsvBlocks)
+    : RemapScheme(a, MonahansLayout(texts.file)),
+      m_texts(texts),
+      m_rsv_blk_num(rsvBlocks),
+      m_rsv_next_blk(a.dev_blocks),
+      m_bUpdateEcc(0),
+      m_bForceFillFF(0) {}
+
+BBMgr_Monahans::~BBMgr_Monahans() { dbgprintf("%s", m_texts.dtor); }
 
 void BBMgr_Monahans::Initialize() {
-    dbgprintf(MonText::kDbgInitialize, (int)m_dev_word_size);
+    // The class's own text, one of the folder's constants.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    dbgprintf(m_texts.dbg_initialize, (int)m_dev_word_size);
+#pragma GCC diagnostic pop
     BadBlockMgr::Initialize();
+    SettingsStep();
+    const ReserveArea idle = Idle();
+    ReserveDeselect(idle.First(), idle.End());
+    TablesTake(m_rsv_blk_num);
+}
 
+void BBMgr_Monahans::LargePageCheck() {
     if (m_spare_sz_words * m_dev_word_size != kLargePageSpare)
-        MgrErrorRaise(553, __LINE__, _BBFileName, MonText::kOnlyLargePage);
+        MgrErrorRaise(553, __LINE__, File(), MonText::kOnlyLargePage);
+}
 
+void BBMgr_Monahans::TableSizeCheck() {
+    if ((u64)NrRelocationPage::TableBytes(0) + 4 * (u64)m_rsv_blk_num >= m_mainarea_sz_bytes)
+        MgrErrorRaise(553, __LINE__, File(), MonText::kNoSpaceForTable);
+}
+
+void BBMgr_Monahans::SettingsStep() {
+    LargePageCheck();
     m_rsv_blk_num = 16;
     const SchemeSetting reserve[] = {
         SchemeSetting::Required(MonText::kSettingRsvNum, &m_rsv_blk_num, MonText::kMissedRsvNum)
             .Range(0, m_dev_blocks, MonText::kRsvNumOverRange),
     };
-    SettingsRead(reserve, _BBFileName);
-    if ((u64)NrRelocationPage::TableBytes(0) + 4 * (u64)m_rsv_blk_num >= m_mainarea_sz_bytes)
-        MgrErrorRaise(553, __LINE__, _BBFileName, MonText::kNoSpaceForTable);
+    SettingsRead(reserve, File());
+    TableSizeCheck();
     dbgprintf(MonText::kDbgRsvNum, (int)m_rsv_blk_num);
 
     u32 spare = 0, fill = 0;
@@ -94,7 +87,7 @@ void BBMgr_Monahans::Initialize() {
         SchemeSetting::Optional(m_setting_spare_area_type, &spare, 0),
         SchemeSetting::Optional(MonText::kSettingForceFillFF, &fill, 0),
     };
-    SettingsRead(options, _BBFileName);
+    SettingsRead(options, File());
     m_bUpdateEcc = 0;
     if (spare != 0) {
         m_bUpdateEcc = 1;
@@ -108,10 +101,7 @@ void BBMgr_Monahans::Initialize() {
         SchemeSetting::Optional(MonText::kSettingNextRsvBlk, &m_rsv_next_blk, m_rsv_next_blk)
             .Range(m_rsv_blk_num, m_dev_blocks, MonText::kNextRsvBlkOverRange),
     };
-    SettingsRead(next, _BBFileName);
-
-    ReserveDeselect(m_dev_blocks - m_rsv_blk_num, m_dev_blocks);
-    TablesTake(m_rsv_blk_num);
+    SettingsRead(next, File());
 }
 
 u32 BBMgr_Monahans::NumBlocksProgGet() {
@@ -125,9 +115,24 @@ ReserveArea BBMgr_Monahans::Reserve() const {
     return ReserveArea(m_rsv_next_blk - m_rsv_blk_num, m_rsv_next_blk, ReserveArea::kDownward);
 }
 
+ReserveArea BBMgr_Monahans::Idle() const {
+    return ReserveArea(m_dev_blocks - m_rsv_blk_num, m_dev_blocks, ReserveArea::kDownward);
+}
+
+void BBMgr_Monahans::SpareFill(u8* table) {
+    if (m_bUpdateEcc) NrRelocationPage::SpareEccPut(table, m_mainarea_sz_bytes, m_spare_sz_bytes, m_dev_word_size);
+}
+
+void BBMgr_Monahans::BootRomEccPut(u8* table, const u8* coded) {
+    if (m_page_sz_bytes < NrRelocationPage::kBootRomCodedBytes) return;
+    NrRelocationPage::SpareBootRomEccPut(table, m_mainarea_sz_bytes, m_spare_sz_bytes, m_dev_word_size, coded);
+}
+
+void BBMgr_Monahans::WordSizeRefused() { dbgprintf("%s", MonText::kDbgWordSize); }
+
 bool BBMgr_Monahans::ReplacementsChoose(u32 d, char* line, size_t size) {
     const u32 n = m_bad_blk_listed[d];
-    if (n <= m_rsv_blk_num && ReplacementsByRank(d, NumBlocksProgGet())) return true;
+    if (n <= m_rsv_blk_num && ReplacementsByRank(d, NumBlocksProgGet(), Idle())) return true;
     std::snprintf(line, size, MonText::kTooManyBadBlocks, (int)n, (int)SocketNumChange(d + 1), (int)m_rsv_blk_num);
     return false;
 }
@@ -139,7 +144,7 @@ void BBMgr_Monahans::TablePageBuild(u32 d) {
     u32* bad = m_bad_blk_tmp;  // m_blk_bad_max + 1 words, n at most that
     for (u32 j = 0; j < n; ++j) bad[j] = m_bad_blk_list[d][j].blk;
     if (m_dev_word_size != 1 && m_dev_word_size != 2) {
-        dbgprintf("%s", MonText::kDbgWordSize);
+        WordSizeRefused();
         return;
     }
     NrRelocationPage::Build(page, NrRelocationPage::TableBytes(m_rsv_blk_num), m_dev_word_size, bad, Repl(d), n,
@@ -154,14 +159,13 @@ void BBMgr_Monahans::TablePagesHand(u32, u32, u8** data) {
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
         u8* table = TablePage(d);
         std::memcpy(table + from, image + from, m_page_sz_bytes - from);
-        if (m_bUpdateEcc)
-            NrRelocationPage::SpareEccPut(table, m_mainarea_sz_bytes, m_spare_sz_bytes, m_dev_word_size);
+        SpareFill(table);
         data[d] = table;
     }
 }
 
 void BBMgr_Monahans::PageCheck(u32 block, u32 page) {
-    if (block >= NumBlocksProgGet() || page >= m_pages_per_blk) MgrErrorRaise(40, __LINE__, _BBFileName, nullptr);
+    if (block >= NumBlocksProgGet() || page >= m_pages_per_blk) MgrErrorRaise(40, __LINE__, File(), nullptr);
 }
 
 void BBMgr_Monahans::OtherPageData(u32 block, u32 page, DATA_MODE_E& mode, u8** data) {

@@ -1,6 +1,8 @@
-// The 6-byte Monahans sector code (see MonahansEcc.h), on the codec
-// library's Hamming core.
+// The Monahans sector codes (see MonahansEcc.h), on the codec library's
+// Hamming core.
 #include "bbm/remap/MonahansEcc.h"
+
+#include <cstring>
 
 #include "bbm/EccGen.h"
 
@@ -26,5 +28,15 @@ int ECC_Monahans_6BYTE(const u8* data, u8* ecc, u8 mode) {
         }
     }
     for (u32 i = 0; i < 6; ++i) ecc[i] = (u8)(code >> (8 * i));
+    return 0;
+}
+
+int ECC_Monahans_2_3BByte(const u8* data, u8* ecc) {
+    for (u32 h = 0; h < 2; ++h) {
+        u8 half[256];
+        std::memcpy(half, data + 256 * h, sizeof half);
+        SwapPairs(half, sizeof half);
+        Compute256(half, ecc + 3 * h);
+    }
     return 0;
 }

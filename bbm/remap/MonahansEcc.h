@@ -14,3 +14,10 @@
 // ecc[0..5] := the code, ecc[0] its bits 0..7; bits 44..47 are 0. Any other
 // mode reads the words as mode 1 does. The result carries nothing (0).
 int ECC_Monahans_6BYTE(const u8* data, u8* ecc, u8 mode);
+
+// The 6-byte spare-area code of a 512-byte sector that the Atmel controller
+// of the Monahans boards checks: for each 256-byte half h, a copy of the half
+// with the two bytes of every pair exchanged gets its Compute256 code
+// (bbm/EccGen.h) into ecc[3h .. 3h + 2]. The word size plays no part. The
+// result carries nothing (0).
+int ECC_Monahans_2_3BByte(const u8* data, u8* ecc);

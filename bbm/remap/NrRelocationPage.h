@@ -40,4 +40,29 @@ public:
     // into the spare area (page + mainBytes) at 40 + 6s, pair-exchanged on word
     // size 2. Only the codes that lie wholly within the spare area are written.
     static void SpareEccPut(u8* page, u32 mainBytes, u32 spareBytes, u32 wordSize);
+
+    // The variants' spare areas of the table page. Each writes only what lies
+    // wholly within the spare area (page + mainBytes, spareBytes long).
+
+    // For a chip that corrects with its own ECC: the eight code bytes of each
+    // 512-byte sector s, spare 16s + 8 .. 16s + 15, erased (0xFF; the same
+    // bytes on both widths).
+    static constexpr u32 kInternalEccStride = 16;
+    static constexpr u32 kInternalEccOffset = 8;
+    static constexpr u32 kInternalEccBytes = 8;
+    static void SpareInternalEccErase(u8* page, u32 mainBytes, u32 spareBytes);
+
+    // The ECC_Monahans_2_3BByte code of each sector at 40 + 6s; on word size 2
+    // pair-exchanged (e1 e0 e3 e2 e5 e4) unless inOrder, on word size 1 always
+    // in order.
+    static void SpareEcc2x3Put(u8* page, u32 mainBytes, u32 spareBytes, u32 wordSize, bool inOrder);
+
+    // The boot-ROM BCH code (CalBootRomEcc) of coded[0..kBootRomCodedBytes-1],
+    // reversed at spare 32 .. 61: the chip's spare byte 32 + k is ecc[29 - k];
+    // on word size 2 the buffer holds each pair exchanged (spare 32 + 2j :=
+    // ecc[28 - 2j], 33 + 2j := ecc[29 - 2j]). Spare 62 and 63 are left alone.
+    static constexpr u32 kBootRomEccOffset = 32;
+    static constexpr u32 kBootRomEccBytes = 30;
+    static constexpr u32 kBootRomCodedBytes = 2080;
+    static void SpareBootRomEccPut(u8* page, u32 mainBytes, u32 spareBytes, u32 wordSize, const u8* coded);
 };

@@ -91,20 +91,25 @@ void RemapScheme::ReplacementsClear(u32 d) {
 }
 
 bool RemapScheme::ReplacementsByRank(u32 d, u32 userEnd) {
+    return ReplacementsByRank(d, userEnd, ReserveArea(0, 0, ReserveArea::kDownward));
+}
+
+bool RemapScheme::ReplacementsByRank(u32 d, u32 userEnd, const ReserveArea& idle) {
     const BadListView bad = List(d);
     const ReserveArea area = Reserve();
+    const auto carriesData = [&](u32 block) { return block < userEnd && !idle.Contains(block); };
     for (u32 j = 0; j < bad.size(); ++j) {
         const u32 b = bad[j];
         u32 c = 0;
         // A replacement must lie in the reserve and must not be a block that
         // carries image data of its own (possible when the reserve is placed
         // below the top of the chip).
-        if (area.NthFree(bad, bad.CountAtMost(b), &c) && c >= userEnd) {
+        if (area.NthFree(bad, bad.CountAtMost(b), &c) && !carriesData(c)) {
             m_repl[d][j] = c;
         } else {
             // The reserve is used up: a block that carries image data has no
             // place; a block that never does keeps no replacement.
-            if (b < userEnd) return false;
+            if (carriesData(b)) return false;
             m_repl[d][j] = BLOCK_UNMAPPED;
         }
     }

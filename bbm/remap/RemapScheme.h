@@ -126,6 +126,10 @@ protected:
     // without one a block at or above userEnd gets BLOCK_UNMAPPED, and one
     // below it leaves the socket unbuildable (false).
     bool ReplacementsByRank(u32 d, u32 userEnd);
+    // The same rule where the blocks of `idle` are out of the data operations
+    // as well: a block carries image data of its own when it lies below
+    // userEnd and outside idle.
+    bool ReplacementsByRank(u32 d, u32 userEnd, const ReserveArea& idle);
     // The walk over Reserve(): listed blocks in list order take the walk's
     // next block while the walk's next block lies above the reserve's first
     // one; a listed block above `limit` ends it (no replacement for it nor

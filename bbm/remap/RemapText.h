@@ -20,7 +20,31 @@ inline constexpr char kNoMemory[] = "No Enough memory allocated\n";
 inline constexpr char kTooManyBadBlocks[] = "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n";
 inline constexpr char kDbgWordSize[] = "Not Supportted A\n";
 inline constexpr char kDtor[] = "BBMgr_Monahans: dtor\n";
+
+// The variants.
+inline constexpr char kDbgInitializeInternalEcc[] =
+    "BBMgr_Monahans_InternalECC::Initialize () m_dev_word_size = #%dByte\n";
+inline constexpr char kDtorInternalEcc[] = "BBMgr_Monahans_InternalECC: dtor\n";
+inline constexpr char kDbgInitializeInternalEccV2[] =
+    "BBMgr_Monahans_InternalECC_V2::Initialize () m_dev_word_size = #%dByte\n";
+inline constexpr char kDtorInternalEccV2[] = "BBMgr_Monahans_InternalECC_V2: dtor\n";
+inline constexpr char kSettingOmapEccBlkCnt[] = "OMAP ECC Block Cnt";
+inline constexpr char kDbgInitializeAtmelEcc[] = "BBMgr_Monahans_AtmelECC::Initialize () m_dev_word_size = #%dByte\n";
+inline constexpr char kDtorAtmelEcc[] = "BBMgr_Monahans_AtmelECC: dtor\n";
+inline constexpr char kSettingEccByteSwap[] = "ECC Byte Swap Enable";
 }  // namespace MonText
+
+// The boot-ROM relocation scheme (the Monahans table with a placed reserve).
+namespace BootRomText {
+inline constexpr char kDbgInitialize[] = "BBMgr_BootRom::Initialize () m_dev_word_size = #%dByte\n";
+inline constexpr char kDtor[] = "BBMgr_BootRom: dtor\n";
+inline constexpr char kSettingRsvDirection[] = "Reserved block direction";
+inline constexpr char kMissedRsvNum[] = "Missed Special Feature 'RBA area: Number of blocks'";
+inline constexpr char kRsvNumOverRange[] = "the value of 'RBA area: Number of blocks' is over range!";
+inline constexpr char kDbgBadBlkFound[] = "m_usBadBlkFound[skt] %d";
+// A bus width the table has no layout for (error 553).
+inline constexpr char kWordSize[] = "Not Supportted A\n";
+}  // namespace BootRomText
 
 namespace RbaText {
 inline constexpr char kEvtTotalBlocks[] = "Device Total Blocks=%d, Reserved Area Blocks";
@@ -53,3 +77,47 @@ inline constexpr char kDbgPageViewEnd[] = "\n";
 inline constexpr char kDbgMapBlock[] = "Map Block = %d\n";
 inline constexpr char kDtor[] = "BBMgrRBA4BCM: dtor\n";
 }  // namespace RbaText
+
+namespace SorText {
+inline constexpr char kDbgTableBlocks[] = "%d , %d \n";
+inline constexpr char kEvtTotalBlocks[] = "Device Total Blocks=%d, Reserved Area Blocks = %d";
+inline constexpr char kDbgBbtEnabled[] = "%d devices set enabled for BBT program\n";
+inline constexpr char kDbgBadBlkCnt[] = "dwBadBlkCnt : %4X \n";
+inline constexpr char kDbgDeviceBlk[] = "dwDeviceBlk : %d\n";
+inline constexpr char kDbgSpareViewHead[] = "=========== Bad Block Information Spare View ===================\n";
+inline constexpr char kDbgViewByte[] = "%3X ";
+inline constexpr char kDtor[] = "BBMgrSORVANI: dtor\n";
+}  // namespace SorText
+
+namespace OstText {
+inline constexpr char kSettingMakerId[] = "Ost: Manufactory ID";
+inline constexpr char kSettingDeviceId[] = "Ost: Device ID";
+inline constexpr char kSettingRsvNum[] = "Ost: Number of Reserved blocks";
+inline constexpr char kSettingNextRsvBlk[] = "Ost: Next Block of Reserved Area";
+inline constexpr char kSettingSwapMode[] = "Ost: Data Swap Mode";
+inline constexpr char kSettingMaxErrBits[] = "Max Error Bits Per Block";
+inline constexpr char kSettingNoErrStart[] = "No Error Bits Area: Start Block";
+inline constexpr char kSettingNoErrNum[] = "No Error Bits Area: Num Blocks";
+
+inline constexpr char kMissedMakerId[] = "Missed Special Feature 'Ost: Manufactory ID'";
+inline constexpr char kMissedDeviceId[] = "Missed Special Feature 'Ost: Device ID'";
+inline constexpr char kMissedRsvNum[] = "Missed Special Feature 'Ost: Number of Reserved blocks'";
+inline constexpr char kRsvNumOverRange[] = "the value of 'Ost: Number of Reserved blocks' is over range!";
+// The next-block setting outside [device blocks - reserve, device blocks].
+inline constexpr char kNextRsvBlkOverRange[] = "the value of 'Ost: Next Block of Reserved Area' is over range!";
+// A main area the tables have no layout for.
+inline constexpr char kMainSizeUnsupported[] = "Only main areas of 512 and 2048 bytes supportted by this BBM";
+using MonText::kNoMemory;
+using MonText::kTooManyBadBlocks;
+inline constexpr char kNoScanMap[] = "assert failed: m_BadBlockInfo_p";
+inline constexpr char kEvtMaxErrBits[] = "Only #%d error-bits allowed at maximum per block\n";
+inline constexpr char kEvtNoErrArea[] = "#%d Block(s) from #%d DO NOT allow error-bits\n";
+// A replacement that would lie below the reserve, in the user area.
+inline constexpr char kReplBelowReserve[] = "Replacement block %d of bad block %d is below the reserved area on DUT%d \n";
+// A bad block whose replacements lead round in a circle.
+inline constexpr char kChainEndless[] = "Replacement of bad block %d does not end on DUT%d \n";
+// An entry read back that names a block beyond the chip.
+inline constexpr char kDbgEntryBeyond[] = "BBMgrOstrandRBA: DUT%d entry #%d names block %d beyond the device, ignored\n";
+inline constexpr char kCtor[] = "BBMgrOstrandRBA: ctor\n";
+inline constexpr char kDtor[] = "BBMgrOstrandRBA: dtor\n";
+}  // namespace OstText

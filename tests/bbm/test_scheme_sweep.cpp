@@ -58,6 +58,13 @@ Settings Qmp() {
     return s;
 }
 
+// The same layout in the IMP partition settings.
+Settings Imp() {
+    Settings s = Qmp();
+    for (auto& e : s) e.first.replace(0, 3, "IMP");
+    return s;
+}
+
 // Nine partitions of ten blocks from block 0 with five image blocks each,
 // the other partitions' settings absent (the Zolte head has nine entries).
 Settings QmpNineGiven() {
@@ -66,6 +73,19 @@ Settings QmpNineGiven() {
         s.push_back({Numbered("QMP Partition %u Start", j + 1), 10 * j});
         s.push_back({Numbered("QMP Partition %u End", j + 1), 10 * j + 9});
         s.push_back({Numbered("QMP Partition %u Length", j + 1), 5});
+    }
+    return s;
+}
+
+// QMP v2.1: partitions 0..2 of blocks 0..9, 10..29, 30..59 with 4, 6, 8
+// image blocks, no data offset.
+Settings Qmp21() {
+    const u32 parts[3][3] = {{0, 9, 4}, {10, 29, 6}, {30, 59, 8}};
+    Settings s = {{"QMP Max Partitions", 3}, {"QMP Data Offset", 0}};
+    for (unsigned j = 0; j < 3; ++j) {
+        s.push_back({Numbered("QMP Partition %u Start", j), parts[j][0]});
+        s.push_back({Numbered("QMP Partition %u End", j), parts[j][1]});
+        s.push_back({Numbered("QMP Partition %u Length", j), parts[j][2]});
     }
     return s;
 }
@@ -119,6 +139,28 @@ Settings XsrParts() {
     return s;
 }
 
+// SMP with a boot partition over blocks 0..3 and a partition over blocks
+// 4..59 with 12 image blocks.
+Settings SmpBoot() {
+    return {{"SMP Partition Number", 2},        {"SMP Partition 1 Start", 0},
+            {"SMP Partition 1 End", 4 * 64 - 1}, {"SMP Partition 1 Length", 4 * 64},
+            {"SMP Partition 2 Start", 4 * 64},   {"SMP Partition 2 End", 60 * 64 - 1},
+            {"SMP Partition 2 Length", 12 * 64}};
+}
+
+// An image of one block for the schemes that copy image block 0.
+void OneBlockImage(SchemeFixture& f) { f.host().Image().assign((size_t)64 * (2048 + 64), 0x5A); }
+
+// MTK partitions in bytes: 3 blocks at block 0 and 17 at block 10, the
+// 20 blocks of a 20-block image.
+Settings MtkMtd() {
+    const u32 blk = 64 * 2048;
+    return {{"Partition 0 Physical Start", 0},
+            {"Partition 0 Data Size", 3 * blk},
+            {"Partition 1 Physical Start", 10 * blk},
+            {"Partition 1 Data Size", 17 * blk}};
+}
+
 void GbbmTexts(SchemeFixture& f) {
     f.host().SetSetting("EPIAInf1", std::string("first EPIA text"));
     f.host().SetSetting("EPIAInf2", std::string("second EPIA text"));
@@ -151,6 +193,23 @@ const std::map<u32, LeastSettings>& Table() {
         {0, {{}, {}, true}},
         {1, {}},
         {6, {}},
+        {21, {}},
+        {23, {}},
+        {54, {}},
+        {60, {{{"Bad Block Marker Offset", 7}}, {}}},
+        // Blocks 0..9 must be good: the sockets with bad blocks there fail
+        // at the scan and those blocks are not listed.
+        {88, {{}, {}, true}},
+        {94, {{{"Required good block area: Start block", 300}, {"Required good block area: Number of blocks", 4}},
+              {}}},
+        {107, {{{"Blocks of Private Area", 100}}, {}}},
+        {150, {}},
+        {181, {}},
+        {192, {}},
+        {228, {}},
+        {251, {}},
+        {254, {}},
+        {278, {}},
         {26, {Qmp(), {}}},
         {28, {[] {
                   Settings s = GbbmV2();
@@ -162,17 +221,56 @@ const std::map<u32, LeastSettings>& Table() {
         {66, {Smp(), {}}},
         {77, {XsrParts(), {}}},
         {84, {}},
+        {86, {Qmp(), {}}},
+        {93,
+         {{{"VMP: BootCode Parition MaxBB", 2},
+           {"VMP: Tokens Parition MaxBB", 3},
+           {"VMP: Tokens Parition Physical Block starts", 10},
+           {"VMP: OS Image Parition Physical Block starts", 30}},
+          {}}},
         {95, {GbbmV22(), GbbmTexts}},
+        {98, {}},
         {105, {Qmp(), {}}},
         {108, {{{"MON: Number of Reserved blocks", 40}}, {}}},
         {112, {GbbmV22(), GbbmTexts}},
         {114, {Qmp(), {}}},
+        {115, {Qmp21(), {}}},
         {116, {Qmp(), {}}},
+        {120, {SmpBoot(), OneBlockImage}},
         {129, {Qmp(), {}}},
         {134, {{}, Mx31Chip}},
+        {136, {Imp(), {}}},
+        {149, {Smp(), {}}},
+        {138, {}},
+        {139, {}},
+        {140, {}},
+        {146, {}},
+        {153, {Qmp(), {}}},
+        {167, {Qmp(), {}}},
+        {176, {}},
+        {182, {Qmp21(), {}}},
         {184, {Qmp(), {}}},
+        {186, {}},
+        {190, {Qmp(), {}}},
         {193, {}},
+        {201, {{{"MON: Number of Reserved blocks", 40}}, {}}},
+        {225, {{{"RBA area: Number of blocks", 40}}, {}}},
+        {230, {{{"MON: Number of Reserved blocks", 40}}, {}}},
+        {233, {{{"MON: Number of Reserved blocks", 40}}, {}}},
+        {248, {{{"MON: Number of Reserved blocks", 40}}, {}}},
+        {217, {Qmp(), {}}},
+        {219, {Qmp(), {}}},
+        {221, {Qmp(), {}}},
+        {231, {Qmp(), {}}},
+        {256, {Qmp(), {}}},
         {262, {XsrParts(), {}}},
+        {266, {Qmp21(), {}}},
+        {218, {}},
+        {222, {{{"Ost: Manufactory ID", 0xEC}, {"Ost: Device ID", 0xD3}, {"Ost: Number of Reserved blocks", 40}}, {}}},
+        {203, {{{"Torvelm FileSystem Partition Length", 100}}, {}}},
+        {213, {MtkMtd(), [](SchemeFixture& f) { f.params.img_blocks = 20; }}},
+        {215, {Smp(), {}}},
+        {209, {}},
         {267, {QmpNineGiven(), {}}},
         {273, {}},
     };

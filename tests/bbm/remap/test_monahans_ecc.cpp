@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "bbm/EccGen.h"
 #include "bbm/remap/MonahansEcc.h"
 
 namespace {
@@ -80,6 +81,71 @@ TEST(ECC_Monahans_6BYTE, ModesDifferOnlyInTheWordByteOrder) {
         swapped[i + 1] = d[i];
     }
     EXPECT_EQ(Ecc(d, 1), Ecc(swapped, 2));
+}
+
+// Compute256 from its definition: LP/LPc over the indexes of the bytes of odd
+// parity, CP/CPc over the bit numbers of the 1 bits of the XOR of all bytes.
+std::array<u8, 3> Ref256(const u8* d) {
+    int lp = 0, lpc = 0, t = 0;
+    for (int i = 0; i < 256; ++i) {
+        t ^= d[i];
+        if (__builtin_parity(d[i])) {
+            lp ^= i;
+            lpc ^= 255 - i;
+        }
+    }
+    int cp = 0, cpc = 0;
+    for (int b = 0; b < 8; ++b)
+        if ((t >> b) & 1) {
+            cp ^= b;
+            cpc ^= 7 - b;
+        }
+    const auto pairs = [](int a, int c, int from) {
+        int v = 0;
+        for (int k = 0; k < 4; ++k) v = v << 2 | ((a >> (from - k)) & 1) << 1 | ((c >> (from - k)) & 1);
+        return v;
+    };
+    const int b2 = (((cp >> 2) & 1) << 7) | (((cpc >> 2) & 1) << 6) | (((cp >> 1) & 1) << 5) |
+                   (((cpc >> 1) & 1) << 4) | ((cp & 1) << 3) | ((cpc & 1) << 2);
+    return {(u8)~pairs(lp, lpc, 7), (u8)~pairs(lp, lpc, 3), (u8)~b2};
+}
+
+TEST(Compute256, MatchesTheDefinition) {
+    std::mt19937 rng(201);
+    for (int run = 0; run < 60; ++run) {
+        std::vector<u8> d(256, 0);
+        if (run < 32)  // single bits first, then random bytes
+            d[(run * 37) % 256] = (u8)(1u << (run % 8));
+        else
+            for (auto& b : d) b = (u8)rng();
+        std::array<u8, 3> e{};
+        Compute256(d.data(), e.data());
+        EXPECT_EQ(e, Ref256(d.data())) << run;
+        EXPECT_EQ(e[2] & 3, 3) << run;
+    }
+    std::vector<u8> zero(256, 0);
+    std::array<u8, 3> e{};
+    Compute256(zero.data(), e.data());
+    EXPECT_EQ(e, (std::array<u8, 3>{0xFF, 0xFF, 0xFF}));
+}
+
+TEST(ECC_Monahans_2_3BByte, KnownAnswersAndHalves) {
+    std::vector<u8> d(512, 0);
+    Code c{};
+    ECC_Monahans_2_3BByte(d.data(), c.data());
+    EXPECT_EQ(c, (Code{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    d[0] = 0x01;  // the pair exchange moves it to index 1
+    ECC_Monahans_2_3BByte(d.data(), c.data());
+    EXPECT_EQ(c, (Code{0xAA, 0xA9, 0xAB, 0xFF, 0xFF, 0xFF}));
+    // Each half is Compute256 of its pair-exchanged copy.
+    std::mt19937 rng(2);
+    for (auto& b : d) b = (u8)rng();
+    ECC_Monahans_2_3BByte(d.data(), c.data());
+    for (int h = 0; h < 2; ++h) {
+        std::vector<u8> half(d.begin() + 256 * h, d.begin() + 256 * h + 256);
+        for (int i = 0; i < 256; i += 2) std::swap(half[i], half[i + 1]);
+        EXPECT_EQ((std::array<u8, 3>{c[3 * h], c[3 * h + 1], c[3 * h + 2]}), Ref256(half.data())) << h;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+// "Skip bad blocks MLC4": the plain skip; pages 4..9, 126 and 127 of
+// logical block 0 get no data, so they stay erased on every socket.
+#include "BBSchemeUnit.h"
+#include "bbm/BBText.h"
+#include "bbm/MlcPageFilter.h"
+#include "ose.h"
+
+class BBMgr_Skip_MLC4 : public BBMgr_SkipMlc {
+public:
+    explicit BBMgr_Skip_MLC4(const BB_SCHEME_ARGS& a);
+    ~BBMgr_Skip_MLC4() override;
+};
+
+BB_SCHEME_UNIT(BBMgr_Skip_MLC4, 176, "Skip bad blocks MLC4", "..\\BBMgr_Skip_MLC4")
+
+namespace {
+const u32 kLeftOut[] = {4, 5, 6, 7, 8, 9, 126, 127};
+}  // namespace
+
+BBMgr_Skip_MLC4::BBMgr_Skip_MLC4(const BB_SCHEME_ARGS& a)
+    : BBMgr_SkipMlc(a, MlcPageFilter(kLeftOut, sizeof kLeftOut / sizeof kLeftOut[0])) {}
+
+BBMgr_Skip_MLC4::~BBMgr_Skip_MLC4() { dbgprintf("%s", MlcText::kDtorMlc4); }

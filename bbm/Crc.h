@@ -1,0 +1,80 @@
+// Table-driven CRCs of every width up to 32 bits. A form is stated by its
+// parameters:
+//   width      bits of the register (1 .. 32)
+//   poly       the polynomial as the register shifts it: its normal form
+//              (0x1021) for a CRC that shifts left, its bit-reversed form
+//              (0x8408) for a reflected one
+//   reflected  the bytes enter least significant bit first and the register
+//              shifts right
+//   init       the register before the first byte
+//   xorout     XORed into the register after the last byte
+// The table is built at compile time for the forms declared constexpr below;
+// a unit that needs another form adds its parameters here.
+#pragma once
+
+#include <cstddef>
+
+#include "types.h"
+
+class Crc {
+public:
+    struct Form {
+        u32 width;
+        u32 poly;
+        bool reflected;
+        u32 init;
+        u32 xorout;
+    };
+
+    constexpr explicit Crc(const Form& f) : m_form(f), m_table{} {
+        for (u32 i = 0; i < 256; ++i) {
+            u32 c = 0;
+            if (f.reflected) {
+                c = i;
+                for (int k = 0; k < 8; ++k) c = (c & 1u) ? (c >> 1) ^ f.poly : c >> 1;
+            } else {
+                // The register kept in the top bits, so that every width
+                // takes the byte-wise step.
+                const u32 top = f.poly << (32 - f.width);
+                c = i << 24;
+                for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ top : c << 1;
+            }
+            m_table[i] = c;
+        }
+    }
+
+    // The register before the first byte.
+    constexpr u32 Begin() const { return m_form.reflected ? m_form.init & Mask() : m_form.init << (32 - m_form.width); }
+    // The register after the bytes data[0..len-1].
+    constexpr u32 Update(u32 c, const u8* data, size_t len) const {
+        for (size_t i = 0; i < len; ++i) {
+            if (m_form.reflected)
+                c = (c >> 8) ^ m_table[(c ^ data[i]) & 0xFFu];
+            else
+                c = (c << 8) ^ m_table[((c >> 24) ^ data[i]) & 0xFFu];
+        }
+        return c;
+    }
+    // The CRC of a register after the last byte.
+    constexpr u32 End(u32 c) const {
+        if (!m_form.reflected) c >>= (32 - m_form.width);
+        return (c ^ m_form.xorout) & Mask();
+    }
+    // The CRC of data[0..len-1].
+    constexpr u32 Compute(const u8* data, size_t len) const { return End(Update(Begin(), data, len)); }
+
+    // Table entry i: the register step of the byte i (the top-aligned
+    // register for a CRC that shifts left).
+    constexpr u32 Entry(u32 i) const { return m_table[i & 0xFFu]; }
+    constexpr const Form& form() const { return m_form; }
+
+private:
+    constexpr u32 Mask() const { return m_form.width >= 32 ? 0xFFFFFFFFu : (1u << m_form.width) - 1u; }
+
+    Form m_form;
+    u32 m_table[256];
+};
+
+// CRC-16 shifted right with 0x8408 (0x1021 reflected), register 0xFFFF at the
+// start, no final XOR.
+inline constexpr Crc kCrc16Mcrf4xx(Crc::Form{16, 0x8408, true, 0xFFFF, 0});
