@@ -54,6 +54,7 @@ union SIGNAL* Os::Alloc(OSBUFSIZE size, SIGSELECT signo) {
     {
         std::lock_guard<std::mutex> lk(m_mu);
         ++m_live;
+        m_all.insert(h);
     }
     return reinterpret_cast<union SIGNAL*>(raw + kHeaderBytes);
 }
@@ -123,10 +124,13 @@ void Os::FreeBuf(union SIGNAL** sig) {
     SigHeader* h = HeaderOf(*sig);
     if (h->magic != kSigMagic) std::abort();
     h->magic = 0;
+    {
+        std::lock_guard<std::mutex> lk(m_mu);
+        --m_live;
+        m_all.erase(h);
+    }
     std::free(reinterpret_cast<char*>(h));
     *sig = nullptr;
-    std::lock_guard<std::mutex> lk(m_mu);
-    --m_live;
 }
 
 size_t Os::LiveSignals() {
@@ -150,6 +154,7 @@ void Os::LoadModule(std::function<void()> before_start) {
         for (auto& b : m_boxes) {
             for (auto* s : b.queue) {
                 HeaderOf(s)->magic = 0;
+                m_all.erase(HeaderOf(s));
                 std::free(reinterpret_cast<char*>(HeaderOf(s)));
                 --m_live;
             }
@@ -187,12 +192,34 @@ void Os::UnloadModule() {
     }
     m_cv.notify_all();
     m_proc.join();
+    if (m_module_ended) lm_module_unload();  // what the ended process still held
     std::lock_guard<std::mutex> lk(m_mu);
     m_killing = false;
+    if (m_module_ended) {
+        // The signals the ended process held are given back with it.
+        for (auto it = m_all.begin(); it != m_all.end();) {
+            SigHeader* h = static_cast<SigHeader*>(*it);
+            if (h->owner != m_module_pid) {
+                ++it;
+                continue;
+            }
+            bool queued = false;
+            for (auto* s : BoxOf(m_module_pid).queue) queued = queued || HeaderOf(s) == h;
+            if (queued) {
+                ++it;
+                continue;
+            }
+            it = m_all.erase(it);
+            h->magic = 0;
+            std::free(reinterpret_cast<char*>(h));
+            --m_live;
+        }
+    }
     auto& q = BoxOf(m_module_pid).queue;
     for (auto* s : q) {
         HeaderOf(s)->magic = 0;
-        std::free(reinterpret_cast<char*>(HeaderOf(s)));
+        m_all.erase(HeaderOf(s));
+                std::free(reinterpret_cast<char*>(HeaderOf(s)));
         --m_live;
     }
     q.clear();

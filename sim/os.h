@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +76,7 @@ private:
     bool m_killing = false;
     bool m_module_ended = false;  // the module's process ended by an exception
     std::exception_ptr m_module_error;
+    std::set<void*> m_all;  // headers of every live signal
     std::mutex m_dbg_mu;
     std::string m_debug;
     bool m_echo = false;
