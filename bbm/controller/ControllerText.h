@@ -70,3 +70,24 @@ inline constexpr char kOwnBadEnable220[] =
     "BBmark found: s:%d b:%d i:%d ofst:%x, Enabling Erase & Program for BBTABLE block.";
 inline constexpr char kMirrorOnBad[] = "BB-table mirror block %d is bad on DUT%d";
 }  // namespace ImxNfcText
+
+// "Skip BBT": the skip with each socket's block map in logical block 0.
+namespace SkipBbtText {
+inline constexpr char kSettingEndBlock[] = "Special partition end block";
+inline constexpr char kEndBlockRange[] = "Special partition end block %u exceeds the device.";
+inline constexpr char kTooManyTablePages[] = "The block map needs more pages than a block has.";
+}  // namespace SkipBbtText
+
+// "MTK Android Nand Writer 6516" and "Skip With ReedSolomonECC".
+namespace Mtk6516Text {
+inline constexpr char kSettingMarkPosition[] = "BB: mark position";
+inline constexpr char kMark[] = "RE-MARK BAD BLOCK MECHANISM IS ENABLED!!";  // with its 0x00: 41 bytes
+inline constexpr char kInit[] = "BBMgr_MTK6516::Initialize\n";
+inline constexpr char kMarkLine[] = "MARK = %s\n";
+inline constexpr char kSetTableLine[] = "m_bSetBBTable = %d\n";
+inline constexpr char kDtor[] = "BBMgr_MTK6516: dtor\n";
+inline constexpr char kInit242[] = "BBMgr_Skip_With_Hamming_ECC::Initialize\n";
+inline constexpr char kMarkPositionRange[] = "BB: mark position %u lies beyond the page.";
+inline constexpr char kRemarkBlockBad[] = "Re-mark block %d is bad on socket %d";
+inline constexpr char kRemarkBlockTaken[] = "Re-mark block %d holds image block %d on socket %d";
+}  // namespace Mtk6516Text
