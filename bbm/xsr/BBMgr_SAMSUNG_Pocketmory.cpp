@@ -65,7 +65,7 @@ private:
     void MakeVFLCxtLs();
     void MapBlocks();
     void MakeSpareData(u8* page, u8* spare, u8 kind) const;
-    enum class Short { kToc, kVfs, kPairs };
+    enum class Short { kToc, kVfs, kPairs, kPlain };
     void Fail(Short what, u32 dut);
     void MapSet(u32 dut, u32 logical, u32 phys);
     void ReplaceRegion(u32 dut, u32 start, u32 length, bool* vfsFailed);
@@ -190,6 +190,7 @@ void BBMgr_SAMSUNG_Pocketmory::Fail(Short what, u32 dut) {
     case Short::kToc: std::snprintf(msg, sizeof msg, XsrText::kPmTocShort, s); break;
     case Short::kVfs: std::snprintf(msg, sizeof msg, XsrText::kPmVfsShort, s); break;
     case Short::kPairs: std::snprintf(msg, sizeof msg, XsrText::kPmPairShort, s); break;
+    case Short::kPlain: std::snprintf(msg, sizeof msg, XsrText::kPmPlainBad, s); break;
     }
     m_api_p->EvtLogPost(msg);
     m_api_p->SocketFailReport(6, (u8)(1u << dut), 0, 1);
@@ -359,6 +360,22 @@ void BBMgr_SAMSUNG_Pocketmory::MapBlocks() {
             }
         }
         ReplaceRegion(d, m_dwStart[6], m_dwLength[6], vfsFailed);
+        // No logical block stays on a bad block (pads would still be erased
+        // there); region 1's data has no replacement and fails the socket.
+        bool plainFailed = false;
+        for (u32 k = 0; k < m_bad_blk_listed[d]; ++k) {
+            const u32 blk = m_bad_blk_list[d][k].blk;
+            for (u32 b = 0; b < m_dwTotBankNum; ++b) {
+                if (blk < m_dwBankBase[b] || blk - m_dwBankBase[b] >= m_bankBlocks) continue;
+                const u32 rel = blk - m_dwBankBase[b];
+                const u32 logical = m_dwBankStart[b] + rel;
+                if (logical < m_dev_blocks && map[logical] == blk) map[logical] = kUnmapped;
+                if (rel >= m_dwStart[0] && rel - m_dwStart[0] < m_dwLength[0] && !plainFailed) {
+                    Fail(Short::kPlain, d);
+                    plainFailed = true;
+                }
+            }
+        }
     }
 }
 

@@ -24,6 +24,7 @@ inline constexpr char kPmPadDebug[] = "dwBankCnt = %d, dwStart = %d, m_dwPad[%d]
 inline constexpr char kPmSystemBad[] = "System block is bad, %d bad block in socket %d \n";
 inline constexpr char kPmTocShort[] = "Not enough blocks in TOC on DUT%d \n";
 inline constexpr char kPmVfsShort[] = "Not enough blocks in VFS reserved area on DUT%d \n";
+inline constexpr char kPmPlainBad[] = "Bad block in region 1 data on DUT%d \n";
 inline constexpr char kPmPairShort[] = "Not enough block pairs in region 3 on DUT%d \n";
 inline constexpr char kPmStart[] = "PocketMory %u Start";
 inline constexpr char kPmEnd[] = "PocketMory %u End";

@@ -149,6 +149,7 @@ TEST_F(PocketMory, RegionMapsAndReplacements) {
         {"second bad block takes the next", {20, 52}, 52, 41},
         {"replacement past a pad block", {17, 24}, 24, 41},
         {"context block moves to the first good one", {32}, 32, 34},
+        {"pad block off its bad block", {3}, 3, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,6 +170,8 @@ TEST_F(PocketMory, OneBankBlockAboveHalfTheDeviceFindsItsOwnEntry) {
     f.Scan({{0, {904, 5000}}});
     EXPECT_EQ(f.Translate(904)[0], 40u);
     EXPECT_EQ(f.Translate(5000)[0], 41u);
+    EXPECT_EQ(f.Translate(40)[0], 40u);      // a region-6 block keeps its own
+    EXPECT_EQ(f.Translate(3)[0], 3u);
     for (const auto& e : f.Events()) EXPECT_EQ(e.find("Not enough"), std::string::npos) << e;
 }
 
@@ -279,6 +282,7 @@ TEST_F(PocketMory, FailingSockets) {
         {"replacement block bad", {20, 40}, XsrText::kPmVfsShort, 20},
         {"all TOC blocks bad", {4, 5, 6, 7}, XsrText::kPmTocShort, 4},
         {"out of region-3 pairs", {8, 10, 12}, XsrText::kPmPairShort, 0xFFFFFFFFu},
+        {"region 1 data on a bad block", {1}, XsrText::kPmPlainBad, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
