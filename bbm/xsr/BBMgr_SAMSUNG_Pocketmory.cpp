@@ -83,6 +83,7 @@ private:
     u32 m_listed[MAX_SOCKET_NUM][kBanksMax] = {};  // list entries of regions 4 and 7
     u32 m_dwBankBase[kBanksMax] = {};
     u32 m_dwBankStart[kBanksMax] = {};
+    bool m_r6Failed[MAX_SOCKET_NUM] = {};  // region-6 data over a replacement reported
     u32 m_dwTotBankNum = 1;
     u32 m_planes = 1;
     u32 m_bankBlocks = 0;
@@ -297,6 +298,7 @@ void BBMgr_SAMSUNG_Pocketmory::ReplaceRegion(u32 dut, u32 start, u32 length, boo
 
 void BBMgr_SAMSUNG_Pocketmory::MapBlocks() {
     MakeVFLCxtLs();
+    for (bool& f : m_r6Failed) f = false;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
         u32* map = m_pdwMap[d].get();
         std::memset(map, 0xFF, (size_t)m_dev_blocks * 4);
@@ -436,4 +438,23 @@ void BBMgr_SAMSUNG_Pocketmory::PageDataGet(u32 block, u32 page, DATA_MODE_E& mod
     }
     if (mode == DATA_MODE_COMMON && data[0] && std::memcmp(data[0], m_pbBlankPage.get(), m_page_sz_bytes) == 0)
         data[0] = nullptr;
+    if (mode != DATA_MODE_COMMON || data[0] == nullptr) return;
+    // A region-6 block that serves as a replacement holds that block's data:
+    // its own image data would land on top of it.
+    for (u32 b = 0; b < m_dwTotBankNum; ++b) {
+        if (block < m_dwBankStart[b] + m_dwStart[5] || block >= m_dwBankStart[b] + m_dwStart[6]) continue;
+        const u32 x = block - m_dwBankStart[b] - m_dwStart[5];
+        u8* page0 = data[0];
+        for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
+            data[d] = page0;
+            if (x >= m_listed[d][b]) continue;
+            data[d] = nullptr;
+            mode = DATA_MODE_PER_DUT;
+            if (!m_r6Failed[d]) Fail(Short::kVfs, d);
+            m_r6Failed[d] = true;
+        }
+        if (mode == DATA_MODE_COMMON) {
+            for (u32 d = 1; d < MAX_SOCKET_NUM; ++d) data[d] = nullptr;
+        }
+    }
 }

@@ -318,6 +318,19 @@ TEST_F(PocketMory, ErasedImagePageHasNoData) {
     EXPECT_EQ(data[0], img.data() + 5 * n);
 }
 
+TEST_F(PocketMory, RegionSixDataOverAReplacementFailsTheSocket) {
+    Build();
+    f.Scan({{0, {20}}});
+    const auto own = f.Page(41, 0);  // index 1: no replacement
+    EXPECT_EQ(own.mode, BadBlockMgr::DATA_MODE_COMMON);
+    EXPECT_NE(own.data[0], nullptr);
+    const auto p = f.Page(40, 0);
+    EXPECT_EQ(p.mode, BadBlockMgr::DATA_MODE_PER_DUT);
+    EXPECT_EQ(p.data[0], nullptr);
+    EXPECT_NE(p.data[1], nullptr);
+    EXPECT_TRUE(HasEvent("Not enough blocks in VFS reserved area on DUT4 \n"));
+}
+
 TEST_F(PocketMory, GivesEverythingBack) {
     Build();
     f.Scan({{0, {20}}});
