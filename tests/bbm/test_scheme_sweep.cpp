@@ -158,6 +158,18 @@ Settings GbbmV22() {
 }
 
 // Partitions 1 and 2 (then "Partition 3 ID" is absent), in blocks.
+Settings PocketMory() {
+    const u32 r[7][3] = {{0, 3, 2}, {4, 7, 1}, {8, 15, 4}, {16, 31, 8}, {32, 39, 0}, {40, 47, 0}, {48, 63, 8}};
+    Settings s;
+    for (unsigned j = 0; j < 7; ++j) {
+        s.push_back({Numbered("PocketMory %u Start", j + 1), r[j][0]});
+        s.push_back({Numbered("PocketMory %u End", j + 1), r[j][1]});
+        s.push_back({Numbered("PocketMory %u Length", j + 1), r[j][2]});
+        s.push_back({Numbered("PocketMory %u Option", j + 1), j == 0 ? 0x00010000u : 0u});
+    }
+    return s;
+}
+
 Settings XsrParts() {
     Settings s = GbbmAreas();
     for (unsigned i = 0; i < 2; ++i) {
@@ -285,6 +297,7 @@ const std::map<u32, LeastSettings>& Table() {
         {99, {Mtk(false), {}}},
         {105, {Qmp(), {}}},
         {108, {{{"MON: Number of Reserved blocks", 40}}, {}}},
+        {111, {PocketMory(), {}}},
         {112, {GbbmV22(), GbbmTexts}},
         {114, {Qmp(), {}}},
         {115, {Qmp21(), {}}},
