@@ -69,6 +69,20 @@ inline constexpr char kOwnBadDisable220[] =
 inline constexpr char kOwnBadEnable220[] =
     "BBmark found: s:%d b:%d i:%d ofst:%x, Enabling Erase & Program for BBTABLE block.";
 inline constexpr char kMirrorOnBad[] = "BB-table mirror block %d is bad on DUT%d";
+
+// "MPF IECC".
+inline constexpr char kSettingEccStart[] = "Internal ECC Starting Block #";
+inline constexpr char kBuilt257[] = "BBMgr_MPF_IECC was built on %s %s  Int. ECC Block# :%d dbg:%d";
+inline constexpr char kNoEccStart[] = "Internal ECC Starting Block # not set: no block expects on-chip ECC (start %d)";
+
+// "MPF - Davinci".
+inline constexpr char kSettingKernelBlock[] = "Kernel Block #";
+inline constexpr char kBuilt284[] = "BBMgr_MPF_DaVinci was built on %s %s    Bbt-P?:%d dbg:%d";
+inline constexpr char kNoGoodInBoot[] = "Not enough good blocks in partition %d on DUT%d \n";
+inline constexpr char kBootBadIgnored[] = "BB found & ignored for Skt: %d P: %d i:%d LogB:%5d Map2:%5d EndP:%5d";
+inline constexpr char kNoSignature284[] = "Image does not have proper Signature- %2X %2X %2X %2X!";
+inline constexpr char kSignatureMissing284[] = "Signature missing in image.";
+inline constexpr char kBadIgnored284[] = "Device bad block igored DUT %x block#: %x";
 }  // namespace ImxNfcText
 
 // "Skip BBT": the skip with each socket's block map in logical block 0.
