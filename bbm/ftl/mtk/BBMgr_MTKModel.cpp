@@ -200,10 +200,7 @@ bool BBMgr_MTKModel::MapBlocks() {
     return stop;
 }
 
-namespace {
-// The idx-th good block (0 = the first) at or above `from`, stepping over
-// the listed bad blocks (ascending).
-u64 NthGood(const BadBlockMgr::BadBlkTable* list, u32 n, u64 from, u32 idx) {
+u64 BBMgr_MTKModel::NthGood(const BadBlkTable* list, u32 n, u64 from, u32 idx) {
     u32 c = 0;
     while (c < n && list[c].blk < from) ++c;
     u64 p = from;
@@ -215,8 +212,33 @@ u64 NthGood(const BadBlockMgr::BadBlkTable* list, u32 n, u64 from, u32 idx) {
         if (k == idx) return p;
     }
 }
-u32 MapValue(u64 p) { return p < BadBlockMgr::BLOCK_UNMAPPED ? (u32)p : BadBlockMgr::BLOCK_UNMAPPED; }
-}  // namespace
+u32 BBMgr_MTKModel::MapValue(u64 p) { return p < BLOCK_UNMAPPED ? (u32)p : BLOCK_UNMAPPED; }
+
+BBMgr_MTKModel::RegionFault BBMgr_MTKModel::RegionsPlace(const BadBlkTable* list, u32 n, u32 physStart, u32 R,
+                                                         const u32* bad, const u32* table, u32 L, u32* out,
+                                                         u32* entry) {
+    u32 prev = R, inRegion = 0;
+    for (u32 i = 0; i < L; ++i) {
+        *entry = i;
+        const u32 v = table[i];
+        u64 cum = 0;
+        u32 k = 0;
+        for (; k < R; ++k) {
+            if (bad[k] < kRegionData) cum += kRegionData - bad[k];
+            if (v < cum) break;
+        }
+        if (k == R) return RegionFault::kPastCapacity;
+        if (prev != R && k < prev) return RegionFault::kFallsBack;
+        if (k != prev) inRegion = 0;
+        prev = k;
+        if (++inRegion > kRegionData - bad[k]) {
+            *entry = k;
+            return RegionFault::kRegionFull;
+        }
+        out[i] = MapValue(NthGood(list, n, (u64)physStart + (u64)kRegionBlocks * k, inRegion));
+    }
+    return RegionFault::kNone;
+}
 
 bool BBMgr_MTKModel::MapAnchored(u32 d, u32* map, const BadBlkTable* list, u32 n, u32 e) {
     const u32 a = ReservedStart(e);
@@ -290,23 +312,16 @@ bool BBMgr_MTKModel::MapSocket(u32 d, const u32* table) {
     // A socket already reported for its file-system area keeps no
     // file-system blocks: the table may not fit its regions.
     if (table == nullptr || inFs > kRegionData * R - L) return false;
-    u32 prev = R, inRegion = 0;
-    for (u32 i = 0; i < L; ++i) {
-        const u32 v = table[i];
-        u64 cum = 0;
-        u32 k = 0;
-        for (; k < R; ++k) {
-            if (bad[k] < kRegionData) cum += kRegionData - bad[k];
-            if (v < cum) break;
-        }
-        if (k == R) MgrErrorRaisef(552, __LINE__, m_opt.file, MtkText::kTablePastCapacity, (unsigned)i, (unsigned)v);
-        if (prev != R && k < prev)
-            MgrErrorRaisef(552, __LINE__, m_opt.file, MtkText::kTableFallsBack, (unsigned)i, (unsigned)v);
-        if (k != prev) inRegion = 0;
-        prev = k;
-        if (++inRegion > kRegionData - bad[k])
-            MgrErrorRaisef(552, __LINE__, m_opt.file, MtkText::kTableRegionFull, (unsigned)k);
-        map[F + i] = MapValue(NthGood(list, n, F + kRegionBlocks * k, inRegion));
+    u32 entry = 0;
+    switch (RegionsPlace(list, n, F, R, bad, table, L, map + F, &entry)) {
+        case RegionFault::kPastCapacity:
+            MgrErrorRaisef(552, __LINE__, m_opt.file, MtkText::kTablePastCapacity, (unsigned)entry, (unsigned)table[entry]);
+        case RegionFault::kFallsBack:
+            MgrErrorRaisef(552, __LINE__, m_opt.file, MtkText::kTableFallsBack, (unsigned)entry, (unsigned)table[entry]);
+        case RegionFault::kRegionFull:
+            MgrErrorRaisef(552, __LINE__, m_opt.file, MtkText::kTableRegionFull, (unsigned)entry);
+        case RegionFault::kNone:
+            break;
     }
     return false;
 }

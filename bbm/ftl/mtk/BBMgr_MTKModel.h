@@ -58,6 +58,18 @@ public:
     // DUT d's physical block of a logical block (BLOCK_UNMAPPED: none).
     u32 Phys(u32 d, u32 logical) const;
 
+    // The idx-th good block (0 = the first) at or above `from`, stepping
+    // over the listed bad blocks (ascending).
+    static u64 NthGood(const BadBlkTable* list, u32 n, u64 from, u32 idx);
+    static u32 MapValue(u64 p);
+    // The region placement of L file-system blocks into R regions of 256
+    // blocks from physStart, region k holding 244 - bad[k] of them after its
+    // pattern block: table[i] chooses block i's region. out[i]: its block;
+    // entry: the table entry (the region when full) of a fault.
+    enum class RegionFault { kNone, kPastCapacity, kFallsBack, kRegionFull };
+    static RegionFault RegionsPlace(const BadBlkTable* list, u32 n, u32 physStart, u32 R, const u32* bad,
+                                    const u32* table, u32 L, u32* out, u32* entry);
+
 protected:
     // Read after the partition loop, before the checks.
     virtual void SchemeSettingsRead() {}

@@ -70,10 +70,15 @@ void SpareChecksumWrite(u8* spare, u32 spareBytes) {
 }
 
 void SpareV1Write(const PageGeometry& g, const u8* main, u8* spare, bool pattern, u32 value) {
+    SpareV1Write(g, main, spare, pattern, value, 2, true);
+}
+
+void SpareV1Write(const PageGeometry& g, const u8* main, u8* spare, bool pattern, u32 value, u32 patternSectors,
+                  bool withValue) {
     if (g.Large()) {
         if (pattern) {
-            for (u32 s = 0; s < 2; ++s) GetECCVal(main + 512 * s, spare + 8 + 16 * s);
-            PutLE32(spare + 4, value);
+            for (u32 s = 0; s < patternSectors && s < 4; ++s) GetECCVal(main + 512 * s, spare + 8 + 16 * s);
+            if (withValue) PutLE32(spare + 4, value);
         } else {
             for (u32 s = 0; s < 4; ++s) GetECCVal(main + 512 * s, spare + 44 + 4 * s);
             SpareChecksumWrite(spare, g.spareBytes);
@@ -82,7 +87,7 @@ void SpareV1Write(const PageGeometry& g, const u8* main, u8* spare, bool pattern
     }
     if (pattern) {
         GetECCVal(main, spare);
-        PutLE32(spare + 12, value);
+        if (withValue) PutLE32(spare + 12, value);
     } else {
         GetECCVal(main, spare + 8);
         SpareChecksumWrite(spare, g.spareBytes);
@@ -90,7 +95,11 @@ void SpareV1Write(const PageGeometry& g, const u8* main, u8* spare, bool pattern
 }
 
 void SpareV2Write(const PageGeometry& g, const u8* main, u8* spare, bool pattern) {
-    const u32 sectors = g.Large() ? (pattern ? 2u : 4u) : 1u;
+    SpareV2Write(g, main, spare, pattern, 2);
+}
+
+void SpareV2Write(const PageGeometry& g, const u8* main, u8* spare, bool pattern, u32 patternSectors) {
+    const u32 sectors = g.Large() ? (pattern ? (patternSectors < 4 ? patternSectors : 4u) : 4u) : 1u;
     for (u32 s = 0; s < sectors; ++s) {
         u8* chunk = spare + (g.Large() ? 16 * s : 0);
         make_ecc_256_ECC2(chunk + 8, main + 512 * s);

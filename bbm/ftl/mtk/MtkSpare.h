@@ -35,9 +35,14 @@ struct PageGeometry {
 // Version-1 spare of a generated page (main, then spare): the sector codes,
 // and the value (pattern pages) or the spare checksum (other pages).
 void SpareV1Write(const PageGeometry& g, const u8* main, u8* spare, bool pattern, u32 value);
+// The same with the large-page pattern sectors (up to 4) and whether the
+// pattern value is written.
+void SpareV1Write(const PageGeometry& g, const u8* main, u8* spare, bool pattern, u32 value, u32 patternSectors,
+                  bool withValue);
 // Version-2 spare: per chunk the two 256-byte codes at chunk bytes 8..13 and,
 // on pattern pages, the code of chunk bytes 0..7 at 14..15.
 void SpareV2Write(const PageGeometry& g, const u8* main, u8* spare, bool pattern);
+void SpareV2Write(const PageGeometry& g, const u8* main, u8* spare, bool pattern, u32 patternSectors);
 // The version-1 spare checksum: the little-endian 16-bit words of the spare
 // area but the last, summed, into the last word (little-endian).
 void SpareChecksumWrite(u8* spare, u32 spareBytes);

@@ -44,6 +44,30 @@ inline constexpr char kDbgPattern[] = "Make Pattern blk %d ==> %d\n";
 inline constexpr char kDbgPatternValue[] = "m_BadBlksInRegion[%d][%d] = %d (%d)\n";
 inline constexpr char kDbgUnused[] = "unused %d blk in %d has called\n";
 
+// The ZNU/QF7/RJ8 layouts: partitions numbered from 0.
+inline constexpr char kZnuStart[] = "MTK Partition %u Start";
+inline constexpr char kZnuSize[] = "MTK Partition %u Size";
+inline constexpr char kZnuAttr[] = "MTK Partition %u Attribute";
+inline constexpr char kZnuMaxBlks[] = "MTK Partition %u Max Blks";
+inline constexpr char kZnuFmdVersion[] = "FMD Version";
+inline constexpr char kZnuEccVersion[] = "ECC Version";
+inline constexpr char kZnuMapTableOffset[] = "Map Table Offset";
+inline constexpr char kZnuFsStart[] = "FielSystem Start Block";
+inline constexpr char kZnuFsStartPhys[] = "FielSystem Start Physical Block";
+inline constexpr char kZnuFsPhysBlocks[] = "FileSystem Physical number of Blocks";
+inline constexpr char kZnuMaxPartitions[] = "Max Partitions";
+inline constexpr char kCtorZnu[] = "BBMgr_MTK_ZNU: ctor\n";
+inline constexpr char kDtorZnu[] = "BBMgr_MTK_ZNU: dtor\n";
+inline constexpr char kZnuNoPartitions[] = "Image Error: Number of Partitions set to 0.";
+inline constexpr char kZnuTooManyPartitions[] = "Image Error: Number of Partitions exceeds 16.";
+inline constexpr char kZnuNotBuilt[] = "Feature set layout 1 and FMD Version 0x500 are not supported.";
+inline constexpr char kZnuMapOffset[] = "Map Table Offset lies before the pattern page or past the image.";
+inline constexpr char kZnuMapShort[] = "File-system map table runs past the image.";
+inline constexpr char kZnuTooManyFsBlocks[] = "File-system map table lists %u blocks, more than the %u regions hold.";
+inline constexpr char kZnuFsPastDevice[] = "File-system area exceeds device size.";
+inline constexpr char kZnuFsStartAfter[] = "FS Image start after %d, on DUT%d, currently %d \n";
+inline constexpr char kZnuDbgUnused[] = "unused %d blk has called\n";
+
 // The FOTA super-block header, 31 characters written without a terminator.
 inline constexpr char kFotaHeader[] = "MTK_FOTA_SUPER_BLOCK_HEADER_V01";
 }  // namespace MtkText

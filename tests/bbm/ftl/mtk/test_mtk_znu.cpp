@@ -1,0 +1,286 @@
+// "MTK ZNU/QF7/RJ8 Style": settings and refusals and the per-layout maps on
+// the scheme fixture, and a job of layout 2 with FMD 4 regions on the
+// simulated programmer, checked byte by byte on the chips.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../../SchemeFixture.h"
+#include "ByteIO.h"
+#include "bbm/ftl/mtk/MtkSpare.h"
+#include "bbm/ftl/mtk/MtkText.h"
+#include "nandjob/image.h"
+#include "support/ChipJob.h"
+
+namespace {
+
+using bbmtest::SchemeFixture;
+using Bytes = std::vector<u8>;
+using chipjob::ChipJob;
+
+struct Part {
+    u32 start, size, attr, max;
+};
+
+std::string Name(const char* fmt, unsigned n) {
+    char b[64];
+    std::snprintf(b, sizeof b, fmt, n);
+    return b;
+}
+
+std::string Fmt(const char* fmt, int a, int b = 0, int c = 0) {
+    char s[160];
+    std::snprintf(s, sizeof s, fmt, a, b, c);
+    return s;
+}
+
+// Partitions 0.. as given, "Max Partitions" their count, and the layout.
+std::vector<std::pair<std::string, u32>> Znu(const std::vector<Part>& parts, u32 feature, u32 ecc = 1) {
+    std::vector<std::pair<std::string, u32>> s = {{MtkText::kZnuFmdVersion, 0},
+                                                  {MtkText::kZnuEccVersion, ecc},
+                                                  {MtkText::kSettingFeatureSet, feature},
+                                                  {MtkText::kZnuMaxPartitions, (u32)parts.size()}};
+    for (unsigned k = 0; k < parts.size(); ++k) {
+        s.push_back({Name(MtkText::kZnuStart, k), parts[k].start});
+        s.push_back({Name(MtkText::kZnuSize, k), parts[k].size});
+        s.push_back({Name(MtkText::kZnuAttr, k), parts[k].attr});
+        s.push_back({Name(MtkText::kZnuMaxBlks, k), parts[k].max});
+    }
+    return s;
+}
+
+// The file-system area: logical start, physical start and blocks, and the
+// map table at the start of image block `at` (count, then the values).
+void Fs(std::vector<std::pair<std::string, u32>>& s, u32 logical, u32 phys, u32 blocks, u32 offset) {
+    s.insert(s.end(), {{MtkText::kZnuFsStart, logical},
+                       {MtkText::kZnuFsStartPhys, phys},
+                       {MtkText::kZnuFsPhysBlocks, blocks},
+                       {MtkText::kZnuMapTableOffset, offset}});
+}
+
+bool Posted(const SchemeFixture& f, const std::string& line) {
+    for (const auto& e : f.Events())
+        if (e == line) return true;
+    return false;
+}
+
+constexpr u32 kBlockBytes = 64 * 2112;
+
+void MapTable(SchemeFixture& f, u32 blocks, u32 at, const std::vector<u32>& values) {
+    Bytes& img = f.host().Image();
+    img.assign((size_t)blocks * kBlockBytes, 0x5A);
+    PutLE32(&img[(size_t)at * kBlockBytes], (u32)values.size());
+    for (size_t i = 0; i < values.size(); ++i) PutLE32(&img[(size_t)at * kBlockBytes + 4 + 4 * i], values[i]);
+}
+
+TEST(MtkZnu, SettingsAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, u32>> settings;
+        u32 code;
+        std::string message;
+    };
+    auto withFs = [](u32 offset, u32 phys) {
+        auto s = Znu({{1, 3, 0, 0}, {4, 2, 0, 0}}, 3);
+        Fs(s, 40, phys, 512, offset);
+        return s;
+    };
+    auto many = Znu(std::vector<Part>(17, Part{1, 1, 0, 0}), 3);
+    auto zero = Znu({}, 3);
+    const Case cases[] = {
+        {"no partitions", zero, 553, MtkText::kZnuNoPartitions},
+        {"more than 16 partitions", many, 553, MtkText::kZnuTooManyPartitions},
+        {"start past device", Znu({{1, 3, 0, 0}, {8193, 2, 0, 0}}, 3), 553, MtkText::kPartitionPastDevice},
+        {"map table in the first page", withFs(100, 6000), 553, MtkText::kZnuMapOffset},
+        {"map table past the image", withFs(50 * kBlockBytes, 6000), 553, MtkText::kZnuMapOffset},
+        {"area past device", withFs(45 * kBlockBytes, 8000), 553, MtkText::kZnuFsPastDevice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SchemeFixture f;
+        MapTable(f, 46, 45, {0, 1, 2});
+        const auto e = SchemeFixture::Raised([&] { f.Build(178, c.settings); });
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->code, c.code);
+        EXPECT_EQ(e->file, bbmtest::UnitFile(178));
+        EXPECT_EQ(e->message, c.message);
+    }
+}
+
+TEST(MtkZnu, MoreFileSystemBlocksThanTheRegionsHoldAreRefused) {
+    SchemeFixture f;
+    MapTable(f, 46, 45, std::vector<u32>(489, 0));
+    auto s = Znu({{1, 3, 0, 0}}, 3);
+    Fs(s, 40, 6000, 512, 45 * kBlockBytes);
+    const auto e = SchemeFixture::Raised([&] { f.Build(178, s); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 552u);
+    EXPECT_EQ(e->message, Fmt(MtkText::kZnuTooManyFsBlocks, 489, 2));
+}
+
+// Layout 3 with two header blocks: image block 2 goes to the first good
+// block, blocks 0 and 1 are never programmed, unmapped blocks stay so.
+TEST(MtkZnu, Layout3ShiftsTheCodeAreaByTheHeaderBlocks) {
+    SchemeFixture f;
+    MapTable(f, 46, 45, {});
+    f.Build(178, Znu({{2, 3, 0, 0}, {5, 4, 0, 0}}, 3));
+    EXPECT_FALSE(f.host().Selected(1, 0));
+    EXPECT_FALSE(f.host().Selected(1, 1));
+    f.Scan({{0, {0, 3}}});
+    EXPECT_EQ(f.Translate(2)[0], 1u);
+    EXPECT_EQ(f.Translate(2)[1], 0u);
+    EXPECT_EQ(f.Translate(3)[0], 2u);
+    EXPECT_EQ(f.Translate(4)[0], 4u);
+    EXPECT_EQ(f.Translate(8)[1], 6u);
+    EXPECT_EQ(f.Translate(0)[0], BadBlockMgr::BLOCK_UNMAPPED);
+    EXPECT_EQ(f.Translate(1)[2], BadBlockMgr::BLOCK_UNMAPPED);
+}
+
+// 1024 physical file-system blocks at 6000: four regions; the bad blocks of
+// 6000..7023 count against 976 - L.
+TEST(MtkZnu, FourRegionsAndTheirAllowance) {
+    for (const bool over : {false, true}) {
+        SCOPED_TRACE(over);
+        SchemeFixture f;
+        std::vector<u32> values(960);
+        for (u32 i = 0; i < 960; ++i) values[i] = i;
+        MapTable(f, 46, 45, values);
+        auto s = Znu({{0, 3, 0, 0}}, 3);
+        Fs(s, 40, 6000, 1024, 45 * kBlockBytes);
+        // L = 960 needs the image to reach past its pattern blocks.
+        f.host().Image().resize((size_t)(40 + 960 + 4 + 1) * kBlockBytes, 0x5A);
+        f.Build(178, s);
+        std::vector<u32> bad;
+        for (u32 b = 0; b < (over ? 17u : 16u); ++b) bad.push_back(6000 + 60 * b);
+        bad.push_back(7024);
+        f.Scan({{1, bad}});
+        EXPECT_EQ(Posted(f, Fmt(MtkText::kTooManyBadInFs, over ? 17 : 16, 3, 16)), over);
+    }
+}
+
+// The FS image must not start below the code area's last block.
+TEST(MtkZnu, FileSystemBelowTheCodeAreaFailsTheSocket) {
+    SchemeFixture f;
+    MapTable(f, 46, 45, {0});
+    auto s = Znu({{0, 3, 0, 0}, {3, 30, 0, 0}}, 3);
+    Fs(s, 40, 20, 256, 45 * kBlockBytes);
+    f.Build(178, s);
+    f.Scan({});
+    EXPECT_TRUE(Posted(f, Fmt(MtkText::kZnuFsStartAfter, 20, 4, 39)));
+}
+
+// The job of layout 2 with FMD 4: four partitions, the file-system area of
+// two regions at 6000, socket 4 (DUT 0) with bad blocks 2, 8 and 6001.
+class ZnuOnChips : public ::testing::Test {
+protected:
+    chipjob::PageByte Byte() const {
+        return [this](u32 b, u32 p, u32 i) { return image[(size_t)(b * job.BlockBytes() + (u64)p * job.PageBytes() + i)]; };
+    }
+    Bytes ImagePage(u32 b, u32 p) const {
+        const size_t at = (size_t)b * job.BlockBytes() + (size_t)p * job.PageBytes();
+        return Bytes(image.begin() + (long)at, image.begin() + (long)(at + job.PageBytes()));
+    }
+    static Bytes WithV1(Bytes page, bool pattern, u32 value) {
+        const mtk::PageGeometry g{2048, 2048, 64};
+        mtk::SpareV1Write(g, page.data(), page.data() + 2048, pattern, value, 4, true);
+        return page;
+    }
+    ChipJob job;
+    Bytes image;
+};
+
+TEST_F(ZnuOnChips, Layout2WithFmd4Regions) {
+    ASSERT_TRUE(job.Load());
+    job.Scheme(178);
+    auto s = Znu({{1, 3, 0, 0}, {4, 2, 0, 0}, {6, 10, 0, 20}, {16, 4, 1, 0}}, 2);
+    Fs(s, 40, 6000, 512, (u32)(45 * job.BlockBytes()));
+    job.Set(s);
+    image = nandjob::GenerateImage(46, 178);
+    const size_t table = (size_t)45 * job.BlockBytes();
+    const u32 values[4] = {3, 0, 1, 250};
+    for (u32 i = 0; i < 4; ++i) PutLE32(&image[table + 4 * i], values[i]);
+    job.host().Image() = image;
+    job.FactoryBad({{0, {2, 8, 6001}}});
+    std::string r = job.Start();
+    if (r == "") r = job.Run({job.Window()});
+    if (r == chipjob::kSkip) GTEST_SKIP() << "the engine has no program path yet";
+    ASSERT_EQ(r, "");
+    EXPECT_TRUE(job.host().FailReports().empty());
+
+    for (unsigned d = 0; d < 4; ++d) {
+        SCOPED_TRACE(d);
+        const bool dut0 = d == 0;
+        // Logical 1..15 by the shifted skip and after partition 1.
+        const std::vector<u32> bad = dut0 ? std::vector<u32>{2, 8} : std::vector<u32>{};
+        std::vector<u32> code;
+        for (u32 l = 1; l < 16; ++l) code.push_back(chipjob::NthGoodBlock(bad, 0, l - 1));
+        const u32 p6 = code[5];
+        EXPECT_EQ(p6, dut0 ? 6u : 5u);
+        // Partition 3 at phys(6) + 20.
+        for (u32 i = 1; i < 4; ++i) EXPECT_EQ(job.Holds(d, p6 + 20 + i, 16 + i, Byte()), "");
+        for (u32 l = 7; l < 16; ++l) EXPECT_EQ(job.Holds(d, code[l - 1], l, Byte()), "");
+        EXPECT_EQ(job.Holds(d, code[1], 2, Byte()), "");
+        // File-system blocks after each region's pattern block.
+        EXPECT_EQ(job.Holds(d, dut0 ? 6002 : 6001, 40, Byte()), "");
+        EXPECT_EQ(job.Holds(d, dut0 ? 6003 : 6002, 41, Byte()), "");
+        EXPECT_EQ(job.Holds(d, 6257, 42, Byte()), "");
+        // Image block 0 is never programmed; nothing but the used blocks is.
+        std::set<u32> want(code.begin(), code.end());
+        for (u32 i = 0; i < 4; ++i) want.insert(p6 + 20 + i);
+        want.insert({dut0 ? 6002u : 6001u, dut0 ? 6003u : 6002u, 6257u, 6000u, 6256u});
+        std::set<u32> written;
+        for (u32 b : job.chip(d).NonBlankBlocks())
+            if (!dut0 || (b != 2 && b != 8 && b != 6001)) written.insert(b);
+        EXPECT_EQ(written, want);
+
+        // Partition 1's first block: FOTA header, space table, partition table.
+        const u32 p4 = code[3];
+        Bytes fota = ImagePage(4, 0);
+        mtk::FotaHeaderWrite(fota.data());
+        EXPECT_EQ(job.ChipPage(d, p4, 0), fota);
+        Bytes space = ImagePage(4, 1);
+        PutLE32(&space[4], 2);
+        const u32 e[6] = {p6, code[14], p6 + 19, p6 + 20, p6 + 23, p6 + 23};
+        for (u32 i = 0; i < 6; ++i) PutLE32(&space[8 + 4 * i], e[i]);
+        for (u32 i = 32; i < 128; ++i) space[i] = 0;
+        for (u32 i = 128; i < 144; ++i) space[i] = 0xFF;
+        for (u32 i = 144; i < 268; ++i) space[i] = 0;
+        PutLE32(&space[268], mtk::Sum32LE(space.data(), 67));
+        EXPECT_EQ(job.ChipPage(d, p4, 1), WithV1(space, false, 0));
+        Bytes list = ImagePage(4, 2);
+        for (u32 j = 0; j < 10; ++j) PutLE32(&list[16 * j + 8], j == 0 ? p6 : j == 1 ? p6 + 20 : 0);
+        std::memcpy(&list[16 + 12], "ENFB", 4);
+        PutLE32(&list[160], 2);
+        EXPECT_EQ(job.ChipPage(d, p4, 2), WithV1(list, false, 0));
+        EXPECT_EQ(job.ChipPage(d, p4, 3), ImagePage(4, 3));
+        // Partition 3's block table: logical 17..19 (20 is unmapped).
+        Bytes bt = ImagePage(16, 0);
+        for (u32 i = 0; i < 3; ++i) PutLE32(&bt[4 * i], p6 + 21 + i);
+        PutLE32(&bt[12], 0xFFFFFFFFu);
+        EXPECT_EQ(job.ChipPage(d, p6 + 20, 0), WithV1(bt, false, 0));
+        EXPECT_EQ(job.ChipPage(d, p6 + 20, 1), ImagePage(16, 1));
+        // Boot block map in image block 1: logical 2 and 3, then 0.
+        Bytes bm = ImagePage(1, 0);
+        for (u32 c = 0; c < 8; ++c)
+            for (u32 k = 1; k <= 6; ++k) PutLE16(&bm[64 * c + 50 + 2 * (k - 1)], (u16)(k <= 2 ? code[k] : 0));
+        EXPECT_EQ(job.ChipPage(d, code[0], 0), WithV1(bm, false, 0));
+        // Pattern pages from the template before the map table.
+        for (const u32 phys : {6000u, 6256u}) {
+            Bytes pp = ImagePage(44, 63);
+            const u32 value = (phys == 6000 && dut0) ? 13u : 12u;
+            PutLE32(&pp[64], value);
+            PutLE32(&pp[320], value);
+            const Bytes got = job.ChipPage(d, phys, 0);
+            EXPECT_EQ(got, WithV1(pp, true, value));
+            ASSERT_EQ(got.size(), 2112u);
+            EXPECT_EQ(GetLE32(&got[2048 + 4]), value);
+            EXPECT_EQ(job.ChipPage(d, phys, 1), ImagePage(phys == 6000 ? 43 : 44, 1));
+        }
+    }
+}
+
+}  // namespace
