@@ -273,7 +273,7 @@ const std::map<u32, LeastSettings>& Table() {
         {249, {}},
         {251, {}},
         {254, {}},
-        {250, {{}, UbiTableImage}},
+        {250, {{}, UbiTableImage}}, {282, {{}, UbiTableImage}},
         {76, {}}, {210, {}}, {212, {}},
         {278, {}},
         {26, {Qmp(), {}}},

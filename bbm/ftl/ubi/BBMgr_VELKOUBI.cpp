@@ -26,10 +26,6 @@ public:
     bool BadBlocksReadNotify() override;
 
 private:
-    // Every socket with a block for `block` receives `page`, the others
-    // nothing; with page null no socket receives anything.
-    void PerSocket(u32 block, u8* page, DATA_MODE_E& mode, u8** data);
-
     UbiPartitionImage m_core;
     HostArray<u8> m_ubiPage[UbiPartitionImage::kMaxEntries];
     HostArray<u8> m_empty;  // per image block: 1 = a UBI data block the image leaves empty
@@ -110,27 +106,16 @@ bool BBMgr_VELKOUBI::BadBlocksReadNotify() {
     return false;
 }
 
-void BBMgr_VELKOUBI::PerSocket(u32 block, u8* page, DATA_MODE_E& mode, u8** data) {
-    u32 phys[MAX_SOCKET_NUM];
-    m_core.Translate(block, phys);
-    mode = DATA_MODE_PER_DUT;
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        const bool has = page != nullptr && phys[d] != BLOCK_UNMAPPED;
-        data[d] = has ? page : nullptr;
-        if (page != nullptr && !has) dbgprintf(UbiText::kSkipSocket, (int)SocketNumChange(d + 1), (int)block, 0);
-    }
-}
-
 void BBMgr_VELKOUBI::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) {
     BadBlockMgr::PageDataGet(block, page, mode, data, info);
     u32 j = m_core.DataPartitionOf(block);
     if (j != UbiPartitionImage::kNone) {
-        if (block < m_img_blocks && m_empty[block]) PerSocket(block, page == 0 ? m_ubiPage[j].get() : nullptr, mode, data);
+        if (block < m_img_blocks && m_empty[block]) m_core.PerSocket(block, page == 0 ? m_ubiPage[j].get() : nullptr, mode, data);
         return;
     }
     j = m_core.BlankPartitionOf(block);
     if (j == UbiPartitionImage::kNone) return;
     bool blank = page == 0;
     for (u32 i = 0; blank && i < m_page_sz_bytes; ++i) blank = data[0][i] == 0xFF;
-    PerSocket(block, blank ? m_ubiPage[j].get() : nullptr, mode, data);
+    m_core.PerSocket(block, blank ? m_ubiPage[j].get() : nullptr, mode, data);
 }

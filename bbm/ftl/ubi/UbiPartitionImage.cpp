@@ -103,6 +103,18 @@ u32 UbiPartitionImage::BlankPartitionOf(u32 logical) const {
     return kNone;
 }
 
+void UbiPartitionImage::PerSocket(u32 block, u8* page, BadBlockMgr::DATA_MODE_E& mode, u8** data) const {
+    u32 phys[MAX_SOCKET_NUM];
+    Translate(block, phys);
+    mode = BadBlockMgr::DATA_MODE_PER_DUT;
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
+        const bool has = page != nullptr && phys[d] != BadBlockMgr::BLOCK_UNMAPPED;
+        data[d] = has ? page : nullptr;
+        if (page != nullptr && !has)
+            dbgprintf(UbiText::kSkipSocket, (int)BadBlockMgr::SocketNumChange(d + 1), (int)block, 0);
+    }
+}
+
 void UbiPartitionImage::MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) {
     u32* map = MapEntries(d);
     const Entry& e = m_entry[j];

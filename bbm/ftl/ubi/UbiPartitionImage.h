@@ -64,6 +64,11 @@ public:
     u32 BlankPartitionOf(u32 logical) const;
     static constexpr u32 kNone = 0xFFFFFFFFu;
 
+    // The answer of a generated page for logical block: every socket whose
+    // map has a block for it receives `page`, the others nothing; with page
+    // null no socket receives anything (the page is skipped).
+    void PerSocket(u32 block, u8* page, BadBlockMgr::DATA_MODE_E& mode, u8** data) const;
+
     // Sets logical block 0 of DUT d to phys.
     void BlockZeroSet(u32 d, u32 phys) {
         if (u32* map = MapEntries(d)) map[0] = phys;

@@ -17,7 +17,6 @@ inline constexpr char kUbifsBbRead[] = "BBMgr_UBIFSMPF::BadBlocksReadNotify\n";
 inline constexpr char kUbifsMap[] = "BBMgr_UBIFSMPF::MapBlocks \n";
 inline constexpr char kLoadingComplete[] = "UBI Loading complete\n";
 inline constexpr char kDwEndAtMost[] = "assert failed: dwEnd <= m_img_blocks";
-inline constexpr char kNoBlockZero[] = "UBI: the device's last block lies inside a partition; block 0 gets no block on SKT %d \n";
 
 // Both schemes.
 inline constexpr char kNoPartitions[] = "Image Error: Number of Partitions set to 0.";

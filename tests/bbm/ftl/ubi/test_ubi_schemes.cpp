@@ -243,4 +243,87 @@ TEST(UbiOnChips, Scheme250PlacesDataAndHeaders) {
     }
 }
 
+
+// Scheme 282: a UBI partition with five spare blocks, then a plain
+// partition. Image block 0's page 1 is the template of partition 0. (The
+// engine's image covers the device, so the blank range is not cut here; the
+// cut is shown on the scheme fixture below.)
+u8 TemplateByte(u32 i) { return i == kMain || i == kMain + 1 ? 0xFF : (u8)(i * 7 + 3); }
+u8 TemplateJobByte(u32 block, u32 page, u32 i) {
+    if (block == 0) {
+        static const std::vector<Part> parts = {{0, 3, 100, 8, 1}, {3, 1, 200, 1, 0}};
+        if (page == 0) return TableByte(parts, 2, i);
+        return page == 1 ? TemplateByte(i) : 0xFF;
+    }
+    if (block == 1 || block == 2 || block == 4 || block == 5) return DataByte(block, page, i);
+    return 0xFF;  // block 3 (a data block) is empty
+}
+
+TEST(UbiOnChips, Scheme282WritesTemplatePages) {
+    chipjob::ChipJob job;
+    ASSERT_TRUE(job.Load());
+    job.Scheme(282);
+    job.Image(10, TemplateJobByte);
+    job.FactoryBad(chipjob::BadMap{{0, {101}}});
+    std::string r = job.Start();
+    if (r == chipjob::kSkip) GTEST_SKIP() << "the engine has no power-up or program path yet";
+    ASSERT_EQ(r, "");
+    r = job.Run({job.Window()});
+    ASSERT_EQ(r, "");
+    EXPECT_TRUE(job.host().FailReports().empty());
+
+    Bytes tmpl(kPage);
+    for (u32 i = 0; i < kPage; ++i) tmpl[i] = TemplateByte(i);
+    const Bytes erased(kPage, 0xFF);
+    auto templateBlock = [&](unsigned d, u32 b) {
+        EXPECT_EQ(job.ChipPage(d, b, 0), tmpl) << "DUT " << d << " block " << b;
+        for (u32 pg = 1; pg < kPages; ++pg) EXPECT_EQ(job.ChipPage(d, b, pg), erased) << b << " page " << pg;
+    };
+    for (unsigned d = 0; d < 4; ++d) {
+        SCOPED_TRACE(testing::Message() << "DUT " << d);
+        EXPECT_TRUE(job.chip(d).BlockErased(0));
+        EXPECT_TRUE(job.chip(d).BlockErased(8191));
+        EXPECT_EQ(job.Holds(d, 200, 4, TemplateJobByte), "");
+        EXPECT_EQ(job.Holds(d, 100, 1, TemplateJobByte), "");
+        // Logical 2, 3 (empty, programmed as it stands: nothing), then the
+        // blank blocks 5..9 up to the range's end.
+        const u32 two = d == 0 ? 102 : 101;
+        EXPECT_EQ(job.Holds(d, two, 2, TemplateJobByte), "");
+        EXPECT_TRUE(job.chip(d).BlockErased(two + 1));
+        for (u32 b = two + 2; b <= 107; ++b) templateBlock(d, b);
+        EXPECT_TRUE(job.chip(d).BlockErased(108));
+    }
+}
+
+TEST_F(UbiScheme, TemplateCases) {
+    // Cut at the image's end: the numbering stops there.
+    Image({{0, 3, 100, 8, 1}}, 6, {1, 2});
+    f.Build(282);
+    ASSERT_FALSE(f.Scan({{1, {8191}}}));
+    EXPECT_EQ(f.Translate(5), (std::array<u32, 4>{104, 104, 104, 104}));
+    EXPECT_EQ(f.Translate(0), (std::array<u32, 4>{8191, X, 8191, 8191}));
+    EXPECT_TRUE(f.host().BlockSelectedGet(1, 0));
+    f.Destroy();
+    // The device's last block inside a partition: block 0 gets no block.
+    Image({{0, 3, 8184, 8, 1}}, 6, {1, 2});
+    f.Build(282);
+    ASSERT_FALSE(f.Scan({}));
+    EXPECT_EQ(f.Translate(0), (std::array<u32, 4>{X, X, X, X}));
+    EXPECT_EQ(f.Translate(4), (std::array<u32, 4>{8187, 8187, 8187, 8187}));
+    f.Destroy();
+    // A template page the image does not hold.
+    Image({{0, 3, 100, 4, 1}}, 6, {});
+    f.host().Image().resize(kPage + 100);
+    const auto e = bbmtest::SchemeFixture::Raised([&] { f.Build(282); });
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->code, 552u);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(282));
+    EXPECT_EQ(e->message, "Image Error: template page 1 of partition 0 lies past image block 0.");
+    f.Destroy();
+    // Refused ends: 282 allows a range ending at the image's end.
+    Image({{0, 3, 100, 5, 1}}, 6, {});
+    EXPECT_FALSE(bbmtest::SchemeFixture::Raised([&] { f.Build(282); }).has_value());
+    EXPECT_FALSE(f.scheme() == nullptr);
+}
+
 }  // namespace
