@@ -36,6 +36,7 @@ struct LeastSettings {
     Settings settings;
     std::function<void(SchemeFixture&)> prepare;  // may be empty
     bool ignores_bad_blocks = false;              // places data on bad blocks by design
+    bool raises_on_unselected = false;            // refuses to translate a block deselected for data
 };
 
 std::string Numbered(const char* fmt, unsigned n) {
@@ -306,6 +307,7 @@ const std::map<u32, LeastSettings>& Table() {
         {120, {SmpBoot(), OneBlockImage}},
         {129, {Qmp(), {}}},
         {134, {{}, Mx31Chip}},
+        {118, {{{"Gravlin_Skip: Boot and DMSS Size (in blocks)", 10}, {"Gravlin_Skip: Data 1 Size (in blocks)", 20}, {"Gravlin_Skip: Data 2 Size (in blocks)", 30}}, {}, false, true}},
         {136, {Imp(), {}}},
         {149, {Smp(), {}}},
         {138, {}},
@@ -395,12 +397,13 @@ protected:
 
     // Every logical block the scheme programs lies on the device or is
     // unmapped, on every socket.
-    static void ExpectMapsInsideTheDevice(SchemeFixture& f, const char* what) {
+    void ExpectMapsInsideTheDevice(SchemeFixture& f, const char* what) {
         const u32 n = f->NumBlocksProgGet();
         const u32 dev = f.params.dev_blocks;
         for (u32 b = 0; b < n; ++b) {
             std::array<u32, 4> phys{};
             const auto e = SchemeFixture::Raised([&] { phys = f.Translate(b); });
+            if (e && Table().at(GetParam()).raises_on_unselected && !f.host().Selected(1, b)) continue;
             ASSERT_FALSE(e) << what << ": logical block " << b << " raised " << e->code << ": " << e->message;
             for (unsigned d = 0; d < 4; ++d)
                 ASSERT_TRUE(phys[d] < dev || phys[d] == BadBlockMgr::BLOCK_UNMAPPED)
@@ -441,6 +444,7 @@ TEST_P(SchemeSweep, AFewBadBlocks) {
     // A logical block whose good block the scan named bad is not placed on it.
     const u32 n = f->NumBlocksProgGet();
     for (u32 b = 0; b < n; ++b) {
+        if (Table().at(GetParam()).raises_on_unselected && !f.host().Selected(1, b)) continue;
         const std::array<u32, 4> phys = f.Translate(b);
         for (const auto& socket : bad)
             for (u32 badBlock : socket.second)
