@@ -95,3 +95,7 @@ inline constexpr Crc kCrc16Mcrf4xx(Crc::Form{16, 0x8408, true, 0xFFFF, 0});
 // four bytes (inverted) and the result inverted, without the trailing zero
 // bytes.
 inline constexpr Crc kCrc32Preloaded(Crc::Form{32, 0x04C11DB7, false, 0xFFFFFFFF, 0xFFFFFFFF, true});
+
+// CRC-32 shifted right with 0xEDB88320 (0x04C11DB7 reflected), register
+// 0xFFFFFFFF at the start, no final inversion: the UBI header CRC.
+inline constexpr Crc kCrc32ReflectedRaw(Crc::Form{32, 0xEDB88320, true, 0xFFFFFFFF, 0});

@@ -194,6 +194,20 @@ Settings SmpBoot() {
 // An image of one block for the schemes that copy image block 0.
 void OneBlockImage(SchemeFixture& f) { f.host().Image().assign((size_t)64 * (2048 + 64), 0x5A); }
 
+// A 10-block image whose block 0 holds a partition table: image blocks 1..3
+// (UBI) on blocks 100..105, 4..5 on 200..201.
+void UbiTableImage(SchemeFixture& f) {
+    f.params.img_blocks = 10;
+    std::vector<u8>& img = f.host().Image();
+    img.assign((size_t)10 * 64 * (2048 + 64), 0x5A);
+    const u32 table[9] = {2, 0, 3, 100, 6, 3, 2, 200, 2};
+    for (u32 k = 0; k < 4; ++k) img[4 + k] = (u8)(table[0] >> (8 * k));
+    for (u32 v = 1; v < 9; ++v)
+        for (u32 k = 0; k < 4; ++k) img[512 + 4 * (v - 1) + k] = (u8)(table[v] >> (8 * k));
+    for (u32 i = 544; i < 767; ++i) img[i] = 0;
+    img[752] = 1;
+}
+
 // MTK partitions in bytes: 3 blocks at block 0 and 17 at block 10, the
 // 20 blocks of a 20-block image.
 Settings MtkMtd() {
@@ -272,6 +286,7 @@ const std::map<u32, LeastSettings>& Table() {
         {249, {}},
         {251, {}},
         {254, {}},
+        {250, {{}, UbiTableImage}}, {282, {{}, UbiTableImage}},
         {76, {}}, {210, {}}, {212, {}},
         {278, {}},
         {26, {Qmp(), {}}},
