@@ -46,7 +46,7 @@ struct HostConfig {
     long abort_after_polls = -1;            // AbortRequested true after N polls; -1 never
     bool fail_report_answer = true;         // SocketFailReport's answer
     u32 job_type = 1;                       // JobTypeGet
-    u32 workspace_bytes = 4u << 20;         // WorkspaceGet
+    u32 workspace_bytes = 32u << 20;        // WorkspaceGet
     u32 selection_blocks = 8192;            // size of the block selection tables
     u32 api_kind = 2;                       // kind of the interface object handed over
     // The image stream (MassStorageCtrl): a seek (op 3) answers false; the
