@@ -25,7 +25,7 @@ BBMgr_Kelvantor2::BBMgr_Kelvantor2(const BB_SCHEME_ARGS& a) : BBMgr_Kelvantor2(a
 
 BBMgr_Kelvantor2::BBMgr_Kelvantor2(const BB_SCHEME_ARGS& a, const char* unitFile)
     : BBMgr_Skip(a, unitFile), m_file(unitFile), m_groups(0), m_group0(0), m_A(0), m_run_blk{}, m_group_blk{},
-      m_workspace(nullptr), m_main_bytes(m_mainarea_sz_bytes), m_spare_bytes(m_spare_sz_bytes),
+      m_workspace(nullptr), m_shared_failed{}, m_main_bytes(m_mainarea_sz_bytes), m_spare_bytes(m_spare_sz_bytes),
       m_page_bytes(m_page_sz_bytes) {
     const u32 N = m_dev_blocks;
     Layout l{};
@@ -159,6 +159,7 @@ void BBMgr_Kelvantor2::NewDevicesNotify() {
     BadBlockMgr::NewDevicesNotify();
     const u32 bw = BlockBytes();
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
+        m_shared_failed[d] = false;
         for (auto& r : m_run_blk[d]) r = kNone;
         for (auto& g : m_group_blk[d]) g[0] = g[1] = kNone;
         if (m_mgmt_page[d]) {
@@ -290,53 +291,52 @@ bool BBMgr_Kelvantor2::BadBlocksReadNotify() {
     return stop;
 }
 
-u32 BBMgr_Kelvantor2::Skip(u32 d, u32 logical, u32 start, u32 last) const {
+u32 BBMgr_Kelvantor2::Skip(u32 d, u32 logical, u32 start, u32 last, bool* shared) const {
     const u32 phys = SkipBlockGet(d, logical, start);
-    return phys > last ? last : phys;
+    if (phys <= last) return phys;
+    *shared = true;
+    return last;
+}
+
+u32 BBMgr_Kelvantor2::Map(u32 d, u32 l, bool* shared) const {
+    const u32 N = m_dev_blocks;
+    const Layout& L = m_layout;
+    *shared = false;
+    if (l >= N) return l;
+    if (l == 0) return Skip(d, 0, 0, N - 1, shared);
+    if (l < 65) return Skip(d, l, L.regions[0].lo, L.regions[0].hi, shared);
+    if (l < L.run_end) {
+        u32 at = 65;
+        for (u32 j = 0; j < L.run_cnt; ++j) {
+            if (l < at + L.runs[j].n) {
+                const u32 r = m_run_blk[d][j];
+                return r == kNone ? kNone : r + (l - at);
+            }
+            at += L.runs[j].n;
+        }
+        *shared = true;
+        return L.run_end;
+    }
+    if (l < m_group0) {
+        for (u32 i = 1; i < 4; ++i)
+            if (l >= L.regions[i].lo && l <= L.regions[i].hi)
+                return Skip(d, l, L.regions[i].lo, L.regions[i].hi, shared);
+        return l;
+    }
+    if (l < m_group0 + 398 * m_groups) {
+        const u32 g = (l - m_group0) / 398, r = (l - m_group0) % 398, G = Group(g);
+        const u32 a = m_group_blk[d][g][0], b = m_group_blk[d][g][1];
+        if (r < 2) return a == kNone ? kNone : a + r;
+        if (r < 4) return b == kNone ? kNone : b + r - 2;
+        if (r < 68) return b == kNone ? kNone : Skip(d, b + 2 + (r - 4), b + 2, G + 67, shared);
+        return Skip(d, l, G + 68, G + 397, shared);
+    }
+    return Skip(d, l, m_group0 + 398 * m_groups, N - 1, shared);
 }
 
 void BBMgr_Kelvantor2::BlockNumTranslate(u32 l, u32* phys) {
-    const u32 N = m_dev_blocks;
-    const Layout& L = m_layout;
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        u32 p = l;
-        if (l >= N) {
-            p = l;
-        } else if (l == 0) {
-            p = Skip(d, 0, 0, N - 1);
-        } else if (l < 65) {
-            p = Skip(d, l, L.regions[0].lo, L.regions[0].hi);
-        } else if (l < L.run_end) {
-            p = L.run_end;
-            u32 at = 65;
-            for (u32 j = 0; j < L.run_cnt; ++j) {
-                if (l < at + L.runs[j].n) {
-                    const u32 r = m_run_blk[d][j];
-                    p = r == kNone ? kNone : r + (l - at);
-                    break;
-                }
-                at += L.runs[j].n;
-            }
-        } else if (l < m_group0) {
-            for (u32 i = 1; i < 4; ++i)
-                if (l >= L.regions[i].lo && l <= L.regions[i].hi) p = Skip(d, l, L.regions[i].lo, L.regions[i].hi);
-        } else if (l < m_group0 + 398 * m_groups) {
-            const u32 g = (l - m_group0) / 398, r = (l - m_group0) % 398, G = Group(g);
-            const u32 a = m_group_blk[d][g][0], b = m_group_blk[d][g][1];
-            if (r < 2) {
-                p = a == kNone ? kNone : a + r;
-            } else if (r < 4) {
-                p = b == kNone ? kNone : b + r - 2;
-            } else if (r < 68) {
-                p = b == kNone ? kNone : Skip(d, b + 2 + (r - 4), b + 2, G + 67);
-            } else {
-                p = Skip(d, l, G + 68, G + 397);
-            }
-        } else {
-            p = Skip(d, l, m_group0 + 398 * m_groups, N - 1);
-        }
-        phys[d] = p;
-    }
+    bool shared = false;
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) phys[d] = Map(d, l, &shared);
 }
 
 void BBMgr_Kelvantor2::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) {
@@ -345,6 +345,40 @@ void BBMgr_Kelvantor2::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** 
     if ((block == 0 || block == 65) && page == 0) {
         mode = DATA_MODE_PER_DUT;
         for (u32 k = 0; k < MAX_SOCKET_NUM; ++k) data[k] = m_mgmt_page[k].get();
+        return;
+    }
+    // A logical block that shares its socket's block with the block's own
+    // logical block gets no data there when it is blank; with data it fails
+    // the socket, never programming the block twice.
+    bool any_shared = false;
+    u8* own[MAX_SOCKET_NUM] = {};
+    for (u32 k = 0; k < MAX_SOCKET_NUM; ++k) {
+        bool shared = false;
+        Map(k, block, &shared);
+        if (!shared) continue;
+        any_shared = true;
+        const u8* p = data[k];
+        bool blank = true;
+        for (u32 i = 0; p && i < m_page_bytes && blank; ++i) blank = p[i] == 0xFF;
+        if (!blank && !m_shared_failed[k]) {
+            m_shared_failed[k] = true;
+            char line[128];
+            bool s2 = false;
+            std::snprintf(line, sizeof line, Kelvantor2Text::kSharedBlockData, (unsigned)block,
+                          (unsigned)Map(k, block, &s2), (int)SocketNumChange(k + 1));
+            m_api_p->EvtLogPost(line);
+            m_api_p->SocketFailReport(AlgorithmTypes::PROGRAM, (u8)(1u << k), block * m_pages_per_blk + page, 1);
+        }
+        own[k] = nullptr;
+    }
+    if (any_shared) {
+        for (u32 k = 0; k < MAX_SOCKET_NUM; ++k) {
+            bool shared = false;
+            Map(k, block, &shared);
+            own[k] = shared ? nullptr : data[k];
+        }
+        mode = DATA_MODE_PER_DUT;
+        for (u32 k = 0; k < MAX_SOCKET_NUM; ++k) data[k] = own[k];
         return;
     }
     if (!m_workspace) return;

@@ -89,7 +89,9 @@ protected:
     u32 BlockBytes() const { return m_page_sz_bytes * m_pages_per_blk; }
 
 private:
-    u32 Skip(u32 d, u32 logical, u32 start, u32 last) const;
+    u32 Skip(u32 d, u32 logical, u32 start, u32 last, bool* shared) const;
+    // Block of `l` on DUT d; *shared: another logical block owns that block.
+    u32 Map(u32 d, u32 l, bool* shared) const;
     void ImageBlockRead(u32 image_block, u32 ws_block);
     bool FailSocket(u32 d, const char* line);
     bool ChooseBlocks(u32 d);
@@ -103,5 +105,6 @@ private:
     u32 m_run_blk[MAX_SOCKET_NUM][kMaxRuns];
     u32 m_group_blk[MAX_SOCKET_NUM][kMaxGroups][2];
     u8* m_workspace;
+    bool m_shared_failed[MAX_SOCKET_NUM];
     u32 m_main_bytes, m_spare_bytes, m_page_bytes;
 };

@@ -363,12 +363,14 @@ Job ParseJob(const json& j, const std::string& base_dir, const Geometry& g) {
     if (j.contains("host")) {
         const json& h = j["host"];
         NeedObject(h, "host");
-        OnlyKeys(h, "host", {"abort_after_polls", "fail_report_answer", "option_8", "properties"});
+        OnlyKeys(h, "host", {"abort_after_polls", "fail_report_answer", "option_8", "properties", "workspace_bytes"});
         if (h.contains("abort_after_polls"))
             job.abort_after_polls = (long)Unsigned(h["abort_after_polls"], "host.abort_after_polls", INT32_MAX);
         if (h.contains("fail_report_answer"))
             job.fail_report_answer = Bool(h["fail_report_answer"], "host.fail_report_answer");
         if (h.contains("option_8")) job.option_8 = Bool(h["option_8"], "host.option_8");
+        if (h.contains("workspace_bytes"))
+            job.workspace_bytes = (uint32_t)Unsigned(h["workspace_bytes"], "host.workspace_bytes", UINT32_MAX);
         if (h.contains("properties")) {
             const json& p = h["properties"];
             NeedObject(p, "host.properties");

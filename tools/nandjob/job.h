@@ -91,6 +91,7 @@ struct Job {
     sim::Board board = sim::Board::Cs3;
     std::array<SocketSetup, 4> sockets;  // by socket number - 1
     long abort_after_polls = -1;
+    uint32_t workspace_bytes = 32u << 20;  // the host's workspace (WorkspaceGet)
     bool fail_report_answer = true;
     bool option_8 = false;
     std::map<uint32_t, std::string> properties;

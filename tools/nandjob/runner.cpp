@@ -191,6 +191,7 @@ void JobRunner::Prepare() {
     for (const auto& p : m_job.properties) cfg.host.properties[p.first] = p.second;
     cfg.host.options[kOptionHighByteFirst] = m_job.option_8;
     cfg.host.abort_after_polls = m_job.abort_after_polls;
+    cfg.host.workspace_bytes = m_job.workspace_bytes;
     cfg.host.fail_report_answer = m_job.fail_report_answer;
     for (unsigned s = 0; s < 4; ++s) {
         const unsigned dut = 3 - s;  // socket number s + 1 = 4 - DUT

@@ -319,3 +319,24 @@ TEST(Kelvantor2, DestroysCleanly) {
     EXPECT_EQ(f.Leaks(), "");
     EXPECT_NE(f.Debug().find(Kelvantor2Text::kDtor1), std::string::npos);
 }
+
+TEST(Kelvantor2, SharedBlockWithDataFailsTheSocket) {
+    SchemeFixture f;
+    f.Build(51);
+    EXPECT_FALSE(f.Scan({}));
+    // The fixture's window holds data everywhere: block 192 keeps its own
+    // page, block 100 (mapped onto 192 too) gives none and fails each socket once.
+    const auto owner = f.Page(192, 0);
+    EXPECT_GE(owner.offset[0], 0);
+    const auto shared = f.Page(100, 0);
+    EXPECT_EQ(shared.mode, BadBlockMgr::DATA_MODE_PER_DUT);
+    for (int d = 0; d < 4; ++d) {
+        EXPECT_EQ(shared.offset[d], -1);
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, Kelvantor2Text::kSharedBlockData, 100u, 192u, 3);
+    EXPECT_TRUE(HasEvent(f, line));
+    EXPECT_EQ(f.host().FailReports().size(), 4u);
+    f.Page(101, 0);
+    EXPECT_EQ(f.host().FailReports().size(), 4u);
+}
