@@ -74,7 +74,21 @@ BCH::BCH(u32 m, u32 fieldPoly, u32 t)
         if (g[i] > 1u) return;  // cannot happen for a primitive field polynomial
         gen_[i] = (u8)g[i];
     }
+    BuildTables();
+}
 
+BCH::BCH(u64 generator, u32 degree)
+    : valid_(false), m_(0), t_(0), degree_(0), words_(0), genLow_() {
+    if (degree < 8 || degree > 63 || ((generator >> degree) & 1u) == 0 || (generator >> degree) > 1u ||
+        (generator & 1u) == 0)
+        return;
+    gen_.assign(degree + 1, 0);
+    for (u32 i = 0; i <= degree; ++i) gen_[i] = (u8)((generator >> i) & 1u);
+    BuildTables();
+}
+
+void BCH::BuildTables() {
+    const u32 deg = (u32)gen_.size() - 1;
     degree_ = deg;
     words_ = (deg + 63) / 64;
     const u32 shift = 64 * words_ - deg;

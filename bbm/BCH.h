@@ -50,6 +50,12 @@ public:
     // outside 8..kMaxParityBits.
     BCH(u32 m, u32 fieldPoly, u32 t);
 
+    // The code with an explicit generator: bit k of `generator` is the
+    // coefficient of x^k, `degree` its degree (8..63). Unusable (valid()
+    // false) when bit `degree` is not the highest set bit or x^0 is absent.
+    // m() and t() answer 0.
+    BCH(u64 generator, u32 degree);
+
     bool valid() const { return valid_; }
     u32 m() const { return m_; }
     u32 t() const { return t_; }
@@ -74,6 +80,7 @@ private:
     void FeedByte(Reg& r, u8 msbFirstByte) const;
     void FeedBit(Reg& r, u32 bit) const;
     int RemainderBit(const Reg& r, u32 degree) const;
+    void BuildTables();  // from gen_: degree_, words_, genLow_, table_, valid_
 
     bool valid_;
     u32 m_;

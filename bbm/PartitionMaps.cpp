@@ -105,11 +105,15 @@ void PartitionMaps::MapBlocks(BadBlockMgr::BadBlkTable* const* lists, const u32*
     }
 }
 
-void PartitionMaps::SpareCheck(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) {
+void PartitionMaps::BadCount(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) {
     const u32 start = m_part_start[j];
     const u32 end = m_part_end[j];
     for (u32 i = 0; i < listed; ++i)
         if (list[i].blk >= start && list[i].blk <= end) ++m_part_bad[d][j];
+}
+
+void PartitionMaps::SpareCheck(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) {
+    BadCount(d, j, list, listed);
     if (m_part_bad[d][j] > Size(j) - m_part_len[j]) NotEnough(d, j);
 }
 

@@ -118,6 +118,9 @@ protected:
     // partition is placed: the bad blocks of the partition counted into
     // Bad(d, j), and more of them than spare blocks reported (NotEnough).
     virtual void SpareCheck(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed);
+    // The count of SpareCheck alone: the listed bad blocks of partition j
+    // added to Bad(d, j).
+    void BadCount(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed);
     // The model's line for partition j out of good blocks on DUT d, and the
     // socket reported failed (SocketFailReport(6, DUT bit, 0, 1)).
     void NotEnough(u32 d, u32 j);

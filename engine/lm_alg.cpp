@@ -130,9 +130,11 @@ const u8* algo_signature() { return algo_signature_bytes.b; }
 // Process and signal protocol.
 
 static PROCESS lm_alg_main_pid = 0;
+static TWAlgorithm* lm_alg_live = nullptr;  // created and not yet destructed
 
 static void LmAlgInit() {
     TWAlgorithm* alg = AlgoCreate();
+    lm_alg_live = alg;
     if (alg == nullptr) {
         dbgprintf("LmAlgInit():  Unable to create algorithm.\n");
     } else {
@@ -160,6 +162,7 @@ static void LmAlgInit() {
             if (alg != nullptr) {
                 TWAlgorithm::AlgorithmDestruct(alg);
                 alg = nullptr;
+                lm_alg_live = nullptr;
             }
             union SIGNAL* reply = alloc(sizeof(LmDestructSignal), LM_SIG_DESTRUCT);
             send(&reply, sender(&sig));
@@ -186,6 +189,12 @@ const OsStaticProcess lm_static_process = {"lm_alg_main", lm_alg_main, 13, 4000}
 void lm_module_load(void) {
     LM_Phapi::LoadStateReset();
     lm_alg_main_pid = 0;
+    lm_alg_live = nullptr;
+}
+
+void lm_module_unload(void) {
+    if (lm_alg_live != nullptr) TWAlgorithm::AlgorithmDestruct(lm_alg_live);
+    lm_alg_live = nullptr;
 }
 
 int main_lm(void) { return 0; }

@@ -324,6 +324,8 @@ StdNand::~StdNand() {
     delete[] m_BlocksToMarkCount;
     delete[] m_BlocksToMarkList;
     delete[] m_PowerUpSnapshot_p;
+    delete[] m_SchemeMarkBlocks_p;
+    m_SchemeMarkBlocks_p = nullptr;
     m_BlocksToMarkCount = nullptr;
     m_BlocksToMarkList = nullptr;
     m_PowerUpSnapshot_p = nullptr;

@@ -245,8 +245,12 @@ public:
     // also its compare): 0, 6 or 11 when the host stops.
     int SMProgCollect(u32 block, u32* dieblocks, u32 page);
     // The image's bad-block mark check of page p of block b (n bus words of
-    // data), when p is one of the block's mark pages.
-    void ImageMarkPageCheck(u32 b, u32 p, u32 n, u8** data, BadBlockMgr::DATA_MODE_E mode);
+    // data), when p is one of the block's mark pages. Only pages of the data
+    // file (inside the window) are judged; a mark page a scheme built itself
+    // is noted per socket (on the live sockets, at m_ProgPhys) so that the
+    // power-down scan does not take its bytes for a new bad block.
+    void ImageMarkPageCheck(const ImagePageInfo& info, u32 b, u32 p, u32 n, u8** data,
+                            BadBlockMgr::DATA_MODE_E mode, u8 live);
     // Blocks whose every page the sequencer compared while programming them
     // since power-up, kept as one range of blocks.
     void ComparedRangeClear();
@@ -422,6 +426,10 @@ protected:
     u8* m_PageBuf_p{};                // page bytes, 0xFF
     i32 m_MarkPage{};
     u8* m_PowerUpSnapshot_p{};  // heap copy of the scan table before new bad blocks
+    // Since power-up, bit d: DUT d's block had a mark page written from a
+    // page the scheme built (heap, m_DevBlocks bytes; taken when first needed).
+    u8* m_SchemeMarkBlocks_p{};
+    u32 m_ProgPhys[4]{};  // physical blocks of the block being programmed
     u32 m_DisabledDutMask{};    // DUTs the algorithm itself disabled
     u8 m_FirstOpFlags{};        // bit 0: first Program pending, bit 1: first Verify pending
     NandDieInfo* m_DieInfo_p{};

@@ -137,6 +137,7 @@ int StdNand::SetUpPostPowerUp() {
     if (!m_bSafetyIDCheckOff) IDCheckLoop(256);  // failing sockets have been reported
     if (BadBlockMemUpdate(m_PrimaryBadBlockInfo_p) != 0) Raise(553, __LINE__, kErrBadBlockMemUpdate);
     m_bPowerUpScanDone = 1;
+    if (m_SchemeMarkBlocks_p != nullptr) std::memset(m_SchemeMarkBlocks_p, 0, m_DevBlocks);
 
     const int r = m_bb_mgr_p->GetBlocksToMarkBad(m_BlocksToMarkCount, m_BlocksToMarkList, m_PageBuf_p, &m_MarkPage);
     m_BlocksToMarkResult = r;
@@ -261,6 +262,7 @@ struct PowerDownCleanup {
     u8* secondary;
     u32 blocks;
     u8** snapshot;
+    u8** scheme_marks;
     u8* page;
     u32 page_bytes;
     ~PowerDownCleanup() {
@@ -268,6 +270,8 @@ struct PowerDownCleanup {
         if (secondary) std::memset(secondary, 0, blocks);
         delete[] * snapshot;
         *snapshot = nullptr;
+        delete[] * scheme_marks;
+        *scheme_marks = nullptr;
         if (page) std::memset(page, 0xFF, page_bytes);
     }
 };
@@ -283,6 +287,7 @@ int StdNand::PowerDown() {
                                  m_SecondaryBadBlockInfo_p,
                                  m_DevBlocks,
                                  &m_PowerUpSnapshot_p,
+                                 &m_SchemeMarkBlocks_p,
                                  m_PageBuf_p,
                                  m_PageBytes};
         SwitchToDie(0);
@@ -301,7 +306,9 @@ int StdNand::PowerDown() {
             for (u32 b = 0; b < m_DevBlocks; ++b) {
                 const u8 was = m_PrimaryBadBlockInfo_p[b];
                 const u8 now = m_SecondaryBadBlockInfo_p[b];
-                const u8 diff = (u8)((was ^ now) & active);
+                // A mark a scheme's own page wrote is no new bad block.
+                const u8 own = m_SchemeMarkBlocks_p != nullptr ? m_SchemeMarkBlocks_p[b] : 0;
+                const u8 diff = (u8)((was ^ now) & active & ~own);
                 if (diff == 0) continue;
                 EvtLogF(kInconsistentBB, (int)b, (unsigned)was, (unsigned)now);
                 collected |= diff;

@@ -15,6 +15,8 @@
 // against all of the job's sockets.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
 
 #include "LM_Phapi.h"
 #include "engine/devopts.h"
@@ -95,6 +97,7 @@ int StdNand::Program_Std(ImagePageInfo& info) {
         if (!m_flashapi_p->BlockSelectedGet(1, (u32)(b + m_BlockOffset))) continue;
         u32 phys[4] = {b, b, b, b}, dieblocks[4], dies[4];
         BlockNumTranslate(b, phys, dieblocks, dies);
+        for (u32 d = 0; d < 4; ++d) m_ProgPhys[d] = phys[d];
         SetChipECC(QueryExpOnChipECCState((int)b));
         ComparedRangeUpdate(b, false);
         for (u32 d = 0; d < DieCount(); ++d) {
@@ -116,17 +119,43 @@ int StdNand::Program_Std(ImagePageInfo& info) {
     return r;
 }
 
-void StdNand::ImageMarkPageCheck(u32 b, u32 p, u32 n, u8** data, BadBlockMgr::DATA_MODE_E mode) {
-    for (int j = 0; j < GetBBMarkPages((int)b); ++j) {
-        if ((u32)GetRealBBMarkPage((int)b, j) != p) continue;
-        u16* desc = nullptr;
-        if (m_bb_mgr_p->HasSpecialBBmark())
-            desc = m_bb_mgr_p->GetSpecialBBmark();
-        else if (m_DataWidth == 16 && n < 1024)
-            desc = DefaultBBMarkDescriptor();
-        CheckImageBadBlkmark(n, data, mode, b, p, desc);
-        break;
+void StdNand::ImageMarkPageCheck(const ImagePageInfo& info, u32 b, u32 p, u32 n, u8** data,
+                                 BadBlockMgr::DATA_MODE_E mode, u8 live) {
+    bool mark_page = false;
+    for (int j = 0; j < GetBBMarkPages((int)b) && !mark_page; ++j) mark_page = (u32)GetRealBBMarkPage((int)b, j) == p;
+    if (!mark_page) return;
+
+    // A page of the data file lies in the window; any other page is one the
+    // scheme built (its tables and headers), whose bytes the data file's
+    // mark rules do not apply to.
+    const std::less<const u8*> before;
+    auto from_image = [&](const u8* q) {
+        return q != nullptr && !before(q, info.beg_data_p) && !before(info.end_data_p, q);
+    };
+    const bool per_dut = mode == BadBlockMgr::DATA_MODE_PER_DUT;
+    u8* image[4] = {nullptr, nullptr, nullptr, nullptr};
+    const u8 sockets = (u8)((live == 0xF ? ActiveDUTMaskGet() : live) & 0xF);
+    for (u32 d = 0; d < 4; ++d) {
+        u8* q = per_dut ? data[d] : data[0];
+        if (from_image(q)) {
+            image[d] = q;
+            continue;
+        }
+        if (q == nullptr || !(sockets & (1u << d)) || m_ProgPhys[d] >= m_DevBlocks) continue;
+        if (m_SchemeMarkBlocks_p == nullptr) {
+            m_SchemeMarkBlocks_p = new (std::nothrow) u8[m_DevBlocks];
+            if (m_SchemeMarkBlocks_p == nullptr) continue;
+            std::memset(m_SchemeMarkBlocks_p, 0, m_DevBlocks);
+        }
+        m_SchemeMarkBlocks_p[m_ProgPhys[d]] |= (u8)(1u << d);
     }
+    if (m_bImageMarkCheckDone) return;
+    u16* desc = nullptr;
+    if (m_bb_mgr_p->HasSpecialBBmark())
+        desc = m_bb_mgr_p->GetSpecialBBmark();
+    else if (m_DataWidth == 16 && n < 1024)
+        desc = DefaultBBMarkDescriptor();
+    CheckImageBadBlkmark(n, image, mode, b, p, desc);
 }
 
 int StdNand::ProgramBlock_Std(ImagePageInfo& info, u32 b, u32* dieblocks) {
@@ -142,7 +171,7 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& info, u32 b, u32* dieblocks) {
         u8* data[4] = {nullptr, nullptr, nullptr, nullptr};
         const u8 live = PageLiveMask(info, b, p, unmapped, mode, data);
         if (live == 0) continue;
-        if (m_bCheckBBMarkInData && !m_bImageMarkCheckDone) ImageMarkPageCheck(b, p, n, data, mode);
+        if (m_bCheckBBMarkInData) ImageMarkPageCheck(info, b, p, n, data, mode, live);
         // The page written before: its status (it took every socket).
         if ((r = ProgStatusCheck()) != 0) break;
         if (live != 0xF && !SetDutsState(live)) {
@@ -214,6 +243,7 @@ int StdNand::Program_SM(ImagePageInfo& info) {
         if (!m_flashapi_p->BlockSelectedGet(1, (u32)(b + m_BlockOffset))) continue;
         u32 phys[4] = {b, b, b, b}, dieblocks[4], dies[4];
         BlockNumTranslate(b, phys, dieblocks, dies);
+        for (u32 d = 0; d < 4; ++d) m_ProgPhys[d] = phys[d];
         m_nandapi_p->SM_ResetSwitchMask();
         SetChipECC(QueryExpOnChipECCState((int)b));
         bool compared = true;
@@ -262,7 +292,7 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& info, u32 b, u32* dieblocks) {
             compared = false;
             continue;
         }
-        if (m_bCheckBBMarkInData && !m_bImageMarkCheckDone) ImageMarkPageCheck(b, p, n, data, mode);
+        if (m_bCheckBBMarkInData) ImageMarkPageCheck(info, b, p, n, data, mode, live);
         const bool common = mode == BadBlockMgr::DATA_MODE_COMMON;
         // Pipelined pages take every socket. A page that some sockets sit
         // out, or that the processor writes, first lets the running page

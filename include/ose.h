@@ -49,3 +49,6 @@ extern const OsStaticProcess lm_static_process;
 // Module-load hook: the loader calls it once per load, before the static
 // process starts, to bring the module's own globals to their load state.
 void lm_module_load(void);
+// The module's process ended without signal 4: gives back the algorithm it
+// still holds.
+void lm_module_unload(void);

@@ -81,6 +81,14 @@ void Host::PinSetupBegin(u32 n) { m_calls.push_back(Fmt("PinSetupBegin(%u)", n))
 
 bool Host::SocketFailReport(u32 op, u8 dut_mask, u32 address, u16 data) {
     m_fail_reports.push_back({op, dut_mask, address, data});
+    if (m_cfg.drop_failed_sockets) {
+        for (u32 d = 0; d < 4; ++d) {
+            if (!(dut_mask & (1u << d)) || (m_dropped & (1u << d))) continue;
+            m_dropped = (u8)(m_dropped | (1u << d));
+            m_socket_state[d] = 4;
+            if (on_socket_state) on_socket_state(4 - d, false);
+        }
+    }
     return m_cfg.fail_report_answer;
 }
 
@@ -162,7 +170,11 @@ u64 Host::LiveBufferBytes() const { return m_live_bytes; }
 bool Host::SFValueGet(const char* name, u32* value) {
     if (!name) return false;
     auto it = m_cfg.settings.find(name);
-    if (it == m_cfg.settings.end() || it->second.is_string) return false;
+    if (it == m_cfg.settings.end()) return false;
+    if (it->second.is_string) {
+        m_text_read_as_number.insert(it->first);
+        return false;
+    }
     if (value) *value = it->second.number;
     return true;
 }
@@ -192,6 +204,7 @@ void Host::ErrorRaise(u32 code, u16 line, const char* file, const char* msg) {
 void Host::SocketStateSet(u32 state, u32 socket) {
     m_calls.push_back(Fmt("SocketStateSet(%u,%u)", state, socket));
     if (socket < 1 || socket > 4) return;
+    if (m_dropped & (1u << (4 - socket))) return;  // out of the job for good
     m_socket_state[4 - socket] = state;
     if (on_socket_state) on_socket_state(socket, state == 1);
 }

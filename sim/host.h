@@ -45,6 +45,10 @@ struct HostConfig {
     std::map<u32, bool> options;            // HostOptionGet
     long abort_after_polls = -1;            // AbortRequested true after N polls; -1 never
     bool fail_report_answer = true;         // SocketFailReport's answer
+    // As programmer firmware does: a socket named in a socket-fail report
+    // is taken out of the rest of the job (switched off; the algorithm
+    // cannot switch it on again).
+    bool drop_failed_sockets = false;
     u32 job_type = 1;                       // JobTypeGet
     u32 workspace_bytes = 32u << 20;        // WorkspaceGet
     u32 selection_blocks = 8192;            // size of the block selection tables
@@ -147,6 +151,10 @@ public:
     // Socket states as SocketStateSet left them (socket number 1..4).
     u32 SocketState(u32 socket) const { return (socket >= 1 && socket <= 4) ? m_socket_state[4 - socket] : 0; }
     void SetSocketEnabled(u32 socket, bool on);
+    // DUTs (bit d) taken out of the job after a socket-fail report.
+    u8 DroppedDuts() const { return m_dropped; }
+    // Settings the job gives as text that the algorithm asked for as a number.
+    const std::set<std::string>& TextReadAsNumber() const { return m_text_read_as_number; }
 
     u32 PowerState() const { return m_power_state; }
     u32 ScanState() const { return m_scan_state; }
@@ -170,6 +178,8 @@ private:
     std::vector<u8> m_image;
     std::vector<std::string> m_events;
     std::vector<FailReport> m_fail_reports;
+    u8 m_dropped = 0;  // DUTs taken out after a socket-fail report
+    std::set<std::string> m_text_read_as_number;
     std::vector<std::string> m_calls;
     std::vector<std::string> m_mem_faults;
     std::map<void*, Buf> m_bufs;

@@ -54,6 +54,7 @@ union SIGNAL* Os::Alloc(OSBUFSIZE size, SIGSELECT signo) {
     {
         std::lock_guard<std::mutex> lk(m_mu);
         ++m_live;
+        m_all.insert(h);
     }
     return reinterpret_cast<union SIGNAL*>(raw + kHeaderBytes);
 }
@@ -90,6 +91,7 @@ union SIGNAL* Os::Receive(const SIGSELECT* sel, bool timed, unsigned timeout_ms)
                 return s;
             }
         }
+        if (m_module_ended && me != m_module_pid) return nullptr;  // nobody left to answer
         if (timed) {
             if (m_cv.wait_until(lk, deadline) == std::cv_status::timeout) {
                 // one last look happens on the next loop only if not timed out
@@ -122,10 +124,13 @@ void Os::FreeBuf(union SIGNAL** sig) {
     SigHeader* h = HeaderOf(*sig);
     if (h->magic != kSigMagic) std::abort();
     h->magic = 0;
+    {
+        std::lock_guard<std::mutex> lk(m_mu);
+        --m_live;
+        m_all.erase(h);
+    }
     std::free(reinterpret_cast<char*>(h));
     *sig = nullptr;
-    std::lock_guard<std::mutex> lk(m_mu);
-    --m_live;
 }
 
 size_t Os::LiveSignals() {
@@ -144,9 +149,12 @@ void Os::LoadModule(std::function<void()> before_start) {
     {
         std::lock_guard<std::mutex> lk(m_mu);
         m_killing = false;
+        m_module_ended = false;
+        m_module_error = nullptr;
         for (auto& b : m_boxes) {
             for (auto* s : b.queue) {
                 HeaderOf(s)->magic = 0;
+                m_all.erase(HeaderOf(s));
                 std::free(reinterpret_cast<char*>(HeaderOf(s)));
                 --m_live;
             }
@@ -161,6 +169,17 @@ void Os::LoadModule(std::function<void()> before_start) {
         try {
             lm_static_process.entry();
         } catch (const ProcessKilled&) {
+        } catch (...) {
+            // The host's error operation raised on the module's own process
+            // (no host call boundary catches it there): the process ends and
+            // the host is told, as the firmware's process supervision does.
+            Os& os = Os::Get();
+            {
+                std::lock_guard<std::mutex> lk(os.m_mu);
+                os.m_module_error = std::current_exception();
+                os.m_module_ended = true;
+            }
+            os.m_cv.notify_all();
         }
     });
 }
@@ -173,15 +192,44 @@ void Os::UnloadModule() {
     }
     m_cv.notify_all();
     m_proc.join();
+    if (m_module_ended) lm_module_unload();  // what the ended process still held
     std::lock_guard<std::mutex> lk(m_mu);
     m_killing = false;
+    if (m_module_ended) {
+        // The signals the ended process held are given back with it.
+        for (auto it = m_all.begin(); it != m_all.end();) {
+            SigHeader* h = static_cast<SigHeader*>(*it);
+            if (h->owner != m_module_pid) {
+                ++it;
+                continue;
+            }
+            bool queued = false;
+            for (auto* s : BoxOf(m_module_pid).queue) queued = queued || HeaderOf(s) == h;
+            if (queued) {
+                ++it;
+                continue;
+            }
+            it = m_all.erase(it);
+            h->magic = 0;
+            std::free(reinterpret_cast<char*>(h));
+            --m_live;
+        }
+    }
     auto& q = BoxOf(m_module_pid).queue;
     for (auto* s : q) {
         HeaderOf(s)->magic = 0;
-        std::free(reinterpret_cast<char*>(HeaderOf(s)));
+        m_all.erase(HeaderOf(s));
+                std::free(reinterpret_cast<char*>(HeaderOf(s)));
         --m_live;
     }
     q.clear();
+}
+
+std::exception_ptr Os::TakeModuleError() {
+    std::lock_guard<std::mutex> lk(m_mu);
+    std::exception_ptr e = m_module_error;
+    m_module_error = nullptr;
+    return e;
 }
 
 union SIGNAL* Os::HostReceive(const SIGSELECT* sel, unsigned timeout_ms) {

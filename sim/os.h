@@ -5,8 +5,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +34,10 @@ public:
     // Stops the module's process and waits for it to end.
     void UnloadModule();
     bool ModuleLoaded() const { return m_proc.joinable(); }
+    // An exception (a host error, a simulated fault) that ended the module's
+    // process: taken once, null when none. The process is gone; the host's
+    // timed receives answer at once instead of waiting for it.
+    std::exception_ptr TakeModuleError();
     PROCESS ModulePid() const { return m_module_pid; }
 
     // Host-side helpers.
@@ -68,6 +74,9 @@ private:
     std::thread m_proc;
     PROCESS m_module_pid = 2;
     bool m_killing = false;
+    bool m_module_ended = false;  // the module's process ended by an exception
+    std::exception_ptr m_module_error;
+    std::set<void*> m_all;  // headers of every live signal
     std::mutex m_dbg_mu;
     std::string m_debug;
     bool m_echo = false;

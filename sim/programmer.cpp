@@ -67,7 +67,12 @@ TWAlgorithm* Programmer::HandOver(ProgAPI* api, unsigned timeout_ms) {
     send(&s, Os::Get().ModulePid());
     static const SIGSELECT sel[] = {1, LM_SIG_PROG_API};
     union SIGNAL* r = Os::Get().HostReceive(sel, timeout_ms);
-    if (!r) return nullptr;
+    if (!r) {
+        // What ended the module's process while it took the signal reaches
+        // the host here, at the call boundary of the hand-over.
+        if (std::exception_ptr e = Os::Get().TakeModuleError()) std::rethrow_exception(e);
+        return nullptr;
+    }
     m_alg = reinterpret_cast<LmAlgorithmSignal*>(r)->alg_p;
     free_buf(&r);
     return m_alg;

@@ -62,6 +62,8 @@ public:
 
     // Signal 3: hands over the host interface (or `api` if given), waits for
     // the reply and returns the algorithm (null when no reply came).
+    // What ended the module's process while it took signal 3 (a host error, a
+    // fault) is thrown here, on the host's side.
     TWAlgorithm* HandOver(ProgAPI* api = nullptr, unsigned timeout_ms = 2000);
     // Signal 4: waits for the reply; false when none came.
     bool Destroy(unsigned timeout_ms = 2000);

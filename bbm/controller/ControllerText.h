@@ -69,4 +69,39 @@ inline constexpr char kOwnBadDisable220[] =
 inline constexpr char kOwnBadEnable220[] =
     "BBmark found: s:%d b:%d i:%d ofst:%x, Enabling Erase & Program for BBTABLE block.";
 inline constexpr char kMirrorOnBad[] = "BB-table mirror block %d is bad on DUT%d";
+
+// "MPF IECC".
+inline constexpr char kSettingEccStart[] = "Internal ECC Starting Block #";
+inline constexpr char kBuilt257[] = "BBMgr_MPF_IECC was built on %s %s  Int. ECC Block# :%d dbg:%d";
+inline constexpr char kNoEccStart[] = "Internal ECC Starting Block # not set: no block expects on-chip ECC (start %d)";
+
+// "MPF - Davinci".
+inline constexpr char kSettingKernelBlock[] = "Kernel Block #";
+inline constexpr char kBuilt284[] = "BBMgr_MPF_DaVinci was built on %s %s    Bbt-P?:%d dbg:%d";
+inline constexpr char kNoGoodInBoot[] = "Not enough good blocks in partition %d on DUT%d \n";
+inline constexpr char kBootBadIgnored[] = "BB found & ignored for Skt: %d P: %d i:%d LogB:%5d Map2:%5d EndP:%5d";
+inline constexpr char kNoSignature284[] = "Image does not have proper Signature- %2X %2X %2X %2X!";
+inline constexpr char kSignatureMissing284[] = "Signature missing in image.";
+inline constexpr char kBadIgnored284[] = "Device bad block igored DUT %x block#: %x";
 }  // namespace ImxNfcText
+
+// "Skip BBT": the skip with each socket's block map in logical block 0.
+namespace SkipBbtText {
+inline constexpr char kSettingEndBlock[] = "Special partition end block";
+inline constexpr char kEndBlockRange[] = "Special partition end block %u exceeds the device.";
+inline constexpr char kTooManyTablePages[] = "The block map needs more pages than a block has.";
+}  // namespace SkipBbtText
+
+// "MTK Android Nand Writer 6516" and "Skip With ReedSolomonECC".
+namespace Mtk6516Text {
+inline constexpr char kSettingMarkPosition[] = "BB: mark position";
+inline constexpr char kMark[] = "RE-MARK BAD BLOCK MECHANISM IS ENABLED!!";  // with its 0x00: 41 bytes
+inline constexpr char kInit[] = "BBMgr_MTK6516::Initialize\n";
+inline constexpr char kMarkLine[] = "MARK = %s\n";
+inline constexpr char kSetTableLine[] = "m_bSetBBTable = %d\n";
+inline constexpr char kDtor[] = "BBMgr_MTK6516: dtor\n";
+inline constexpr char kInit242[] = "BBMgr_Skip_With_Hamming_ECC::Initialize\n";
+inline constexpr char kMarkPositionRange[] = "BB: mark position %u lies beyond the page.";
+inline constexpr char kRemarkBlockBad[] = "Re-mark block %d is bad on socket %d";
+inline constexpr char kRemarkBlockTaken[] = "Re-mark block %d holds image block %d on socket %d";
+}  // namespace Mtk6516Text

@@ -39,7 +39,18 @@ void ImxNfcFrame::Model::PartitionRead(u32 j) {
         Raise(553, __LINE__, ImxNfcText::kOverlap);
 }
 
+void ImxNfcFrame::Model::SpareCheck(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) {
+    if (m_owner.KeepsBlocks(j))
+        BadCount(d, j, list, listed);
+    else
+        PartitionMaps::SpareCheck(d, j, list, listed);
+}
+
 void ImxNfcFrame::Model::MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) {
+    if (m_owner.KeepsBlocks(j)) {
+        m_owner.KeptPlaced(d, j, list, listed);  // the identity fill stands
+        return;
+    }
     if (j + 1 == m_part_count && m_owner.LastPartitionHoldsTable())
         m_owner.LastPartitionPlace(d, j, list, listed);
     else

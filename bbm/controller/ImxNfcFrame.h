@@ -101,6 +101,11 @@ protected:
     // First and count of the last partition's blocks that carry image data
     // on their own block (a table block among them is refused).
     virtual void LastImageBlocks(u32 j, u32& first, u32& count) const;
+    // True when partition j is placed block for block: its listed bad
+    // blocks stay in place (KeptFull when every block is bad).
+    virtual bool KeepsBlocks(u32 j) const { return (void)j, false; }
+    // Kept partition j of DUT d, its bad blocks counted (Bad(d, j)).
+    virtual void KeptPlaced(u32 d, u32 j, const BadBlkTable* list, u32 listed) { (void)d, (void)j, (void)list, (void)listed; }
     // After the maps of DUT d are built (the table block placed).
     virtual void AfterMap(u32 d) { (void)d; }
     // Dumps after the maps: by default when the debug level is not 0.
@@ -147,6 +152,7 @@ private:
 
     protected:
         void PartitionRead(u32 j) override;
+        void SpareCheck(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) override;
         void MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) override;
 
     private:

@@ -177,7 +177,12 @@ void GbbmVolume::BadBlockLimitSet() {
     const SchemeSetting settings[] = {SchemeSetting::Required(m_setting_RBA_size, &size)};
     SettingsRead(settings, m_file);
     if (size < SpecialCountGet()) Raise(553, __LINE__, GbbmText::kRbaTooSmall);
-    m_blk_bad_max = size - SpecialCountGet();
+    // The base Initialize sizes the lists from this before AreasCheck judges
+    // the RBA against the device: a list never holds more than the device's
+    // blocks, so an RBA larger than the device is held to that here and
+    // refused by AreasCheck in its turn.
+    const u32 rba = size < m_dev_blocks ? size : m_dev_blocks;
+    m_blk_bad_max = rba > SpecialCountGet() ? rba - SpecialCountGet() : 0;
 }
 
 void GbbmVolume::AreaSettingsRead() {

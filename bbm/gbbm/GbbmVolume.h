@@ -101,8 +101,10 @@ protected:
     // Reads "Unlocked area: Start block" (kept until UnlockedStartStore).
     void UnlockedStartRead();
     // Reads "RBA area: Number of blocks" and sets m_blk_bad_max to it less
-    // the special blocks; an RBA smaller than the special blocks raises 553.
-    // Runs before the base Initialize, which sizes the lists.
+    // the special blocks (an RBA larger than the device counts as the
+    // device's blocks: AreasCheck refuses it later); an RBA smaller than the
+    // special blocks raises 553. Runs before the base Initialize, which sizes
+    // the lists.
     void BadBlockLimitSet();
     // Reads "RBA area: Start block", "RBA area: Number of blocks" and "UBA
     // area: Start block" with their event-log lines.

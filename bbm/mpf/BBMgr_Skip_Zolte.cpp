@@ -44,7 +44,7 @@ void BBMgr_Skip_Zolte::Initialize() {
         std::snprintf(line, sizeof line, ZolteText::kNotContiguous, (int)(j + 1), (int)m_parts.Start(j + 1), (int)j,
                       (int)m_parts.End(j));
         m_api_p->EvtLogPost(line);
-        MgrErrorRaise(40, __LINE__, _BBFileName, nullptr);
+        MgrErrorRaise(40, __LINE__, _BBFileName, ZolteText::kCheckFailed);
     }
     m_parts.ImagePartsCheck();
     m_parts.DeselectGaps(true, true);
@@ -78,11 +78,14 @@ void BBMgr_Skip_Zolte::GenerateHead() {
     for (u32 i = 0; i < kHeadBytes * MAX_SOCKET_NUM; ++i) m_head[i] = 0;
     const u32 bs = m_blocksize;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        // The skip translation of the socket (error 40 past the device).
-        auto translate = [this, d](u32 logical) {
-            u32 phys[MAX_SOCKET_NUM];
-            BBMgr_Skip::BlockNumTranslate(logical, phys, 0);
-            return phys[d];
+        // The skip translation of the socket; past the device (an absent
+        // partition included) error 40 naming the partition's setting.
+        auto translate = [this, d](u32 j, const char* which, u32 logical) {
+            const u32 phys = SkipBlockGet(d, logical, 0);
+            if (phys >= m_dev_blocks)
+                MgrErrorRaisef(40, __LINE__, _BBFileName, ZolteText::kHeadPastDevice, (unsigned)(j + 1), which,
+                               (unsigned)logical, (unsigned)SocketNumChange(d + 1));
+            return phys;
         };
         u8* h = m_head.get() + kHeadBytes * d;
         PutLE32(h + 0, ZolteText::kMagic);
@@ -91,14 +94,14 @@ void BBMgr_Skip_Zolte::GenerateHead() {
         for (u32 j = 0; j < ZolteText::kEntries; ++j) {
             u32 first;
             if (j == 0) {
-                first = translate(m_parts.Start(0));
+                first = translate(0, ZolteText::kHeadStart, m_parts.Start(0));
                 offset = bs * first;
             } else {
                 offset = offset + size;
                 first = bs ? offset / bs : 0;
             }
             const u32 length = bs * m_parts.Length(j);
-            size = bs * (translate(m_parts.End(j)) - first + 1);
+            size = bs * (translate(j, ZolteText::kHeadEnd, m_parts.End(j)) - first + 1);
             u8* e = h + 8 + kEntryBytes * j;
             PutLE32(e + 0, offset);
             PutLE32(e + 4, length);

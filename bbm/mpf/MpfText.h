@@ -82,6 +82,11 @@ namespace ZolteText {
 inline constexpr char kCheckFailed[] = "BBMgr_Skip_Zolte::Initialize===> Partition table check failed!";
 inline constexpr char kNotContiguous[] = "Partition %d start %d not contiguous with Parition %d end %d\n";
 inline constexpr char kBlockSize[] = "m_blocksize = 0x%X\n";
+inline constexpr char kHeadPastDevice[] =
+    "Skip Zolte: the partition head needs QMP Partitions 1 to 9 on the device; QMP Partition %u %s is block %u, "
+    "past the good blocks of SKT %u.";
+inline constexpr char kHeadStart[] = "Start";
+inline constexpr char kHeadEnd[] = "End";
 inline constexpr u32 kMagic = 0xB005F1ADu;
 inline constexpr u32 kEntries = 9;
 inline constexpr char kNames[kEntries][16] = {"boot1", "boot2", "ctrl",  "nvdata", "k0",

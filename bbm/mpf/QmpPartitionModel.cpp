@@ -40,7 +40,9 @@ void QmpPartitionModel::ReadSettingsOptional(BadBlockMgr& mgr) {
 }
 
 void QmpPartitionModel::PartitionRead(u32 j) {
-    if (m_check_end_on_read && m_part_end[j] > m_dev_blocks && m_part_end[j] != kUnused)
+    // End is the partition's last block: the device's block count is already
+    // past it.
+    if (m_check_end_on_read && m_part_end[j] >= m_dev_blocks && m_part_end[j] != kUnused)
         Raise(553, __LINE__, SmpText::kEndExceedsDevice);
 }
 

@@ -36,6 +36,7 @@ struct LeastSettings {
     Settings settings;
     std::function<void(SchemeFixture&)> prepare;  // may be empty
     bool ignores_bad_blocks = false;              // places data on bad blocks by design
+    bool raises_on_unselected = false;            // refuses to translate a block deselected for data
 };
 
 std::string Numbered(const char* fmt, unsigned n) {
@@ -157,6 +158,18 @@ Settings GbbmV22() {
 }
 
 // Partitions 1 and 2 (then "Partition 3 ID" is absent), in blocks.
+Settings PocketMory() {
+    const u32 r[7][3] = {{0, 3, 2}, {4, 7, 1}, {8, 15, 4}, {16, 31, 8}, {32, 39, 0}, {40, 47, 0}, {48, 63, 8}};
+    Settings s;
+    for (unsigned j = 0; j < 7; ++j) {
+        s.push_back({Numbered("PocketMory %u Start", j + 1), r[j][0]});
+        s.push_back({Numbered("PocketMory %u End", j + 1), r[j][1]});
+        s.push_back({Numbered("PocketMory %u Length", j + 1), r[j][2]});
+        s.push_back({Numbered("PocketMory %u Option", j + 1), j == 0 ? 0x00010000u : 0u});
+    }
+    return s;
+}
+
 Settings XsrParts() {
     Settings s = GbbmAreas();
     for (unsigned i = 0; i < 2; ++i) {
@@ -284,6 +297,7 @@ const std::map<u32, LeastSettings>& Table() {
         {99, {Mtk(false), {}}},
         {105, {Qmp(), {}}},
         {108, {{{"MON: Number of Reserved blocks", 40}}, {}}},
+        {111, {PocketMory(), {}}},
         {112, {GbbmV22(), GbbmTexts}},
         {114, {Qmp(), {}}},
         {115, {Qmp21(), {}}},
@@ -291,6 +305,7 @@ const std::map<u32, LeastSettings>& Table() {
         {120, {SmpBoot(), OneBlockImage}},
         {129, {Qmp(), {}}},
         {134, {{}, Mx31Chip}},
+        {118, {{{"Gravlin_Skip: Boot and DMSS Size (in blocks)", 10}, {"Gravlin_Skip: Data 1 Size (in blocks)", 20}, {"Gravlin_Skip: Data 2 Size (in blocks)", 30}}, {}, false, true}},
         {136, {Imp(), {}}},
         {149, {Smp(), {}}},
         {138, {}},
@@ -318,6 +333,8 @@ const std::map<u32, LeastSettings>& Table() {
         {217, {Qmp(), {}}},
         {219, {Qmp(), {}}},
         {220, {QmpTop(), {}, true}},  // blocks outside the partitions map to themselves
+        {257, {QmpTop(), {}, true}},
+        {284, {QmpTop(), {}, true}},  // the boot area keeps its bad blocks in place
         {221, {Qmp(), {}}},
         {231, {Qmp(), {}}},
         {256, {Qmp(), {}}},
@@ -329,6 +346,9 @@ const std::map<u32, LeastSettings>& Table() {
         {154, {Qmp(), {}}},
         {265, {Qmp256(), {}}},
         {218, {}},
+        {247, {}},
+        {238, {}},
+        {242, {}},
         {11, {}},
         {16, {{}, [](SchemeFixture& f) { f.host().Image().assign((size_t)f.PageBytes(), 0x5A); }}},
         {39, {}},
@@ -382,12 +402,13 @@ protected:
 
     // Every logical block the scheme programs lies on the device or is
     // unmapped, on every socket.
-    static void ExpectMapsInsideTheDevice(SchemeFixture& f, const char* what) {
+    void ExpectMapsInsideTheDevice(SchemeFixture& f, const char* what) {
         const u32 n = f->NumBlocksProgGet();
         const u32 dev = f.params.dev_blocks;
         for (u32 b = 0; b < n; ++b) {
             std::array<u32, 4> phys{};
             const auto e = SchemeFixture::Raised([&] { phys = f.Translate(b); });
+            if (e && Table().at(GetParam()).raises_on_unselected && !f.host().Selected(1, b)) continue;
             ASSERT_FALSE(e) << what << ": logical block " << b << " raised " << e->code << ": " << e->message;
             for (unsigned d = 0; d < 4; ++d)
                 ASSERT_TRUE(phys[d] < dev || phys[d] == BadBlockMgr::BLOCK_UNMAPPED)
@@ -428,6 +449,7 @@ TEST_P(SchemeSweep, AFewBadBlocks) {
     // A logical block whose good block the scan named bad is not placed on it.
     const u32 n = f->NumBlocksProgGet();
     for (u32 b = 0; b < n; ++b) {
+        if (Table().at(GetParam()).raises_on_unselected && !f.host().Selected(1, b)) continue;
         const std::array<u32, 4> phys = f.Translate(b);
         for (const auto& socket : bad)
             for (u32 badBlock : socket.second)

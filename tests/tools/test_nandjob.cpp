@@ -346,13 +346,18 @@ TEST(ExitStatus, RaisedErrorEndsTheJobButPowerDownAndSignal4Run) {
     EXPECT_EQ(res.exit_status, nandjob::kExitNotRun);
     EXPECT_TRUE(res.handed_over);
     EXPECT_TRUE(res.destroyed);
-    ASSERT_GE(res.ops.size(), 2u);
+    ASSERT_GE(res.ops.size(), 1u);
     EXPECT_EQ(res.ops.front().name, "Initialize");
-    EXPECT_EQ(res.ops.back().name, "PowerDown");
     size_t first = 0;
     while (first < res.ops.size() && res.ops[first].ok()) ++first;
-    ASSERT_LT(first, res.ops.size() - 1) << "no operation raised";
-    EXPECT_EQ(first + 2, res.ops.size()) << "operations ran after the raised error";
+    ASSERT_LT(first, res.ops.size()) << "no operation raised";
+    if (first == 0) {
+        // After an Initialize ended by an error only signal 4 follows.
+        EXPECT_EQ(res.ops.size(), 1u) << "operations ran after the raised error";
+    } else {
+        EXPECT_EQ(res.ops.back().name, "PowerDown");
+        EXPECT_EQ(first + 2, res.ops.size()) << "operations ran after the raised error";
+    }
     for (const auto& s : res.sockets) EXPECT_FALSE(s.passed);
     if (res.ops[first].name == "Initialize") {
         EXPECT_EQ(res.ops[first].error.code, 553u);

@@ -3,7 +3,11 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 #include <memory>
 
 #include "nandjob/progress.h"
@@ -29,6 +33,47 @@ const char kUsage[] =
     "exit status: 0 every socket of the job passed; 1 the job ran and a socket\n"
     "failed (or an operation answered a failure); 2 the job could not run\n";
 
+// The output directory, created when missing, must take files: checked
+// before the job runs, so that a job never runs for nothing.
+void OutputDirCheck(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
+        throw std::runtime_error("--out " + dir + " is not a directory");
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec)) throw std::runtime_error("cannot create the output directory " + dir);
+    const fs::path probe = fs::path(dir) / ".nandjob-write-check";
+    {
+        std::ofstream f(probe.string(), std::ios::binary | std::ios::trunc);
+        if (!f) throw std::runtime_error("cannot write into the output directory " + dir);
+    }
+    fs::remove(probe, ec);
+}
+
+// What a user needs beside the error lines: the image page whose mark the
+// check refused, and settings the job gives as text that the algorithm
+// reads as numbers.
+std::vector<std::string> Hints(const Job& job, const JobResult& r) {
+    std::vector<std::string> out;
+    const std::string mark = "Datafile has invalid bad block mark: blk=";
+    for (const auto& e : r.events) {
+        if (e.compare(0, mark.size(), mark) != 0) continue;
+        unsigned blk = 0, page = 0;
+        if (std::sscanf(e.c_str() + mark.size(), "%u, page=%u", &blk, &page) != 2) continue;
+        out.push_back("image block " + std::to_string(blk) + " page " + std::to_string(page) +
+                      " carries a bad-block mark (its spare area's mark byte is not 0xFF); the setting "
+                      "\"Check BB Marker In DataFile\": 0 lets such an image through");
+        break;
+    }
+    for (const auto& name : r.text_read_as_number) {
+        auto it = job.settings.find(name);
+        const std::string text = it != job.settings.end() ? it->second.text : "";
+        out.push_back("settings." + name + ": the algorithm reads this setting as a number, but the job gives text (\"" +
+                      text + "\"); write it as a number");
+    }
+    return out;
+}
+
 }  // namespace
 
 int RunJobFile(const std::string& job_file, const std::string& out_dir, bool quiet, std::FILE* out, std::FILE* err,
@@ -36,14 +81,17 @@ int RunJobFile(const std::string& job_file, const std::string& out_dir, bool qui
     try {
         Job job = LoadJobFile(job_file);
         JobRunner runner(job);
+        OutputDirCheck(out_dir);
         std::unique_ptr<TerminalProgress> bar;
         if (progress && !quiet) bar = std::make_unique<TerminalProgress>(progress);
         const JobResult& r = runner.Run(bar.get());
         runner.WriteOutputs(out_dir);
 
-        if (!r.handed_over) std::fprintf(err, "nandjob: %s\n", r.stopped.c_str());
+        if (!r.handed_over && r.ops.empty()) std::fprintf(err, "nandjob: %s\n", r.stopped.c_str());
         for (const auto& o : r.ops)
             if (!o.ok()) std::fprintf(err, "nandjob: %s: %s\n", o.name.c_str(), Outcome(o).c_str());
+        for (const auto& hint : Hints(job, r)) std::fprintf(err, "nandjob: %s\n", hint.c_str());
+        if (r.no_sockets) std::fprintf(err, "nandjob: %s\n", kNoSocketsText);
         if (r.EngineNotReady())
             std::fprintf(err, "nandjob: the algorithm does not support PowerUp yet: the job could not run\n");
         if (r.handed_over && !r.destroyed) std::fprintf(err, "nandjob: the load module did not answer signal 4\n");
@@ -54,6 +102,9 @@ int RunJobFile(const std::string& job_file, const std::string& out_dir, bool qui
         if (!quiet) {
             std::fprintf(out, "%s", SummaryTable(r).c_str());
             if (!r.stopped.empty()) std::fprintf(out, "job stopped: %s\n", r.stopped.c_str());
+            if (r.coverage.programmed && r.coverage.left_out() > 0)
+                std::fprintf(out, "image: %u of %u blocks left unprogrammed by the scheme's settings\n",
+                             r.coverage.left_out(), r.coverage.image_blocks);
             const char* verdict = r.exit_status == kExitPassed        ? "PASS"
                                   : r.exit_status == kExitSocketFailed ? "FAIL"
                                                                        : "NOT RUN";

@@ -1,6 +1,7 @@
 #include "nandjob/dump.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -34,6 +35,9 @@ std::string DumpJsonPath(const std::string& path) {
 
 Dump ReadDump(const std::string& path, const Geometry& g) {
     const std::string jp = DumpJsonPath(path), bp = DumpBinPath(path);
+    std::error_code ec;
+    for (const std::string& p : {path, jp, bp})
+        if (std::filesystem::is_directory(p, ec)) throw DumpError(p + " is a directory, not a dump");
     std::ifstream jin(jp, std::ios::binary);
     if (!jin) throw DumpError("cannot open " + jp + " (the block list of the dump)");
     nlohmann::json j;

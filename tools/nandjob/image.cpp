@@ -1,5 +1,6 @@
 #include "nandjob/image.h"
 
+#include <filesystem>
 #include <fstream>
 
 namespace nandjob {
@@ -28,6 +29,9 @@ std::vector<uint8_t> LoadImage(const Job& job, const Geometry& g, uint64_t* data
         return img;
     }
 
+    std::error_code ec;
+    if (std::filesystem::is_directory(job.image.path, ec))
+        throw JobError("image", job.image.path + " is a directory, not an image file");
     std::ifstream in(job.image.path, std::ios::binary);
     if (!in) throw JobError("image", "cannot open " + job.image.path);
     in.seekg(0, std::ios::end);

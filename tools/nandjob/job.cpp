@@ -1,7 +1,9 @@
 #include "nandjob/job.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -41,10 +43,18 @@ void OnlyKeys(const json& v, const std::string& key, std::initializer_list<const
 }
 
 uint64_t Unsigned(const json& v, const std::string& key, uint64_t max) {
+    if (v.is_number_float()) {
+        // A whole number beyond 2^64 - 1 is read as a floating-point one.
+        const double d = v.get<double>();
+        if (d >= 18446744073709551616.0 && d == d)
+            throw JobError(key, v.dump() + " is too large (at most " + std::to_string(max) + ")");
+        if (d <= -9223372036854775808.0) throw JobError(key, "must not be negative");
+    }
     if (!v.is_number_integer() && !v.is_number_unsigned()) {
         throw JobError(key, "must be a whole number, not " + TypeName(v));
     }
-    if (v.is_number_integer() && v.get<long long>() < 0) throw JobError(key, "must not be negative");
+    // Numbers from 2^63 on are held unsigned: only a signed one is negative.
+    if (!v.is_number_unsigned() && v.get<long long>() < 0) throw JobError(key, "must not be negative");
     uint64_t n = v.get<uint64_t>();
     if (n > max) throw JobError(key, std::to_string(n) + " is too large (at most " + std::to_string(max) + ")");
     return n;
@@ -80,9 +90,10 @@ uint64_t NumberOrText(const json& v, const std::string& key, uint64_t max) {
     if (v.is_string()) {
         const std::string s = v.get<std::string>();
         char* end = nullptr;
+        errno = 0;
         unsigned long long n = std::strtoull(s.c_str(), &end, 0);
         if (s.empty() || *end != '\0' || s[0] == '-') throw JobError(key, "\"" + s + "\" is not a number");
-        if (n > max) throw JobError(key, s + " is too large (at most " + std::to_string(max) + ")");
+        if (errno == ERANGE || n > max) throw JobError(key, s + " is too large (at most " + std::to_string(max) + ")");
         return n;
     }
     return Unsigned(v, key, max);
@@ -131,7 +142,8 @@ ChipFault ParseFault(const json& v, const std::string& key, const Geometry& g) {
         OnlyKeys(v, key, {"kind", "byte", "value"});
         f.kind = FaultKind::WrongId;
         f.byte = v.contains("byte") ? (uint32_t)Unsigned(v["byte"], Sub(key, "byte"), 7) : 1;
-        f.value = (uint32_t)NumberOrText(need("value"), Sub(key, "value"), 0xFF);
+        f.value_given = v.contains("value");
+        if (f.value_given) f.value = (uint32_t)NumberOrText(v["value"], Sub(key, "value"), 0xFF);
     } else if (kind == "stuck_busy") {
         OnlyKeys(v, key, {"kind", "from_power_on"});
         f.kind = FaultKind::StuckBusy;
@@ -363,7 +375,11 @@ Job ParseJob(const json& j, const std::string& base_dir, const Geometry& g) {
     if (j.contains("host")) {
         const json& h = j["host"];
         NeedObject(h, "host");
-        OnlyKeys(h, "host", {"abort_after_polls", "fail_report_answer", "option_8", "properties", "workspace_bytes"});
+        OnlyKeys(h, "host",
+                 {"abort_after_polls", "fail_report_answer", "option_8", "properties", "keep_failed_sockets",
+                  "workspace_bytes"});
+        if (h.contains("keep_failed_sockets"))
+            job.keep_failed_sockets = Bool(h["keep_failed_sockets"], "host.keep_failed_sockets");
         if (h.contains("abort_after_polls"))
             job.abort_after_polls = (long)Unsigned(h["abort_after_polls"], "host.abort_after_polls", INT32_MAX);
         if (h.contains("fail_report_answer"))
@@ -392,14 +408,54 @@ Job ParseJob(const json& j, const std::string& base_dir, const Geometry& g) {
 }
 
 Job LoadJobFile(const std::string& path, const Geometry& g) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw JobError("", path + " is a directory, not a job file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw JobError("", "cannot open job file " + path);
     json j;
+    // The keys of every object open while parsing: a key given twice is
+    // refused (JSON would keep only the last).
+    std::vector<std::set<std::string>> open;
+    std::vector<std::string> path_keys;
+    std::string last_key;
+    std::string duplicate;
+    auto check = [&](int, json::parse_event_t ev, json& parsed) -> bool {
+        switch (ev) {
+            case json::parse_event_t::object_start:
+                open.emplace_back();
+                path_keys.push_back(last_key);
+                last_key.clear();
+                break;
+            case json::parse_event_t::object_end:
+                if (!open.empty()) open.pop_back();
+                if (!path_keys.empty()) path_keys.pop_back();
+                break;
+            case json::parse_event_t::key:
+                last_key = parsed.get<std::string>();
+                if (!open.empty() && !open.back().insert(last_key).second && duplicate.empty()) {
+                    for (size_t i = 1; i < path_keys.size(); ++i) duplicate += path_keys[i] + ".";
+                    duplicate += last_key;
+                }
+                break;
+            case json::parse_event_t::array_start:
+                path_keys.push_back(last_key);
+                open.emplace_back();  // arrays hold no keys; keeps the stack even
+                break;
+            case json::parse_event_t::array_end:
+                if (!open.empty()) open.pop_back();
+                if (!path_keys.empty()) path_keys.pop_back();
+                break;
+            default:
+                break;
+        }
+        return true;
+    };
     try {
-        j = json::parse(in);
+        j = json::parse(in, check);
     } catch (const json::parse_error& e) {
         throw JobError("", path + " is not valid JSON: " + e.what());
     }
+    if (!duplicate.empty()) throw JobError(duplicate, "given twice (a key may appear once in an object)");
     std::string base;
     size_t slash = path.find_last_of('/');
     if (slash != std::string::npos) base = path.substr(0, slash == 0 ? 1 : slash);

@@ -55,6 +55,7 @@ struct ChipFault {
     uint32_t byte = 0;      // bitflip: byte of the page; wrong_id: index of the ID byte
     uint32_t bit = 0;       // bitflip
     uint32_t value = 0;     // wrong_id: the byte read instead
+    bool value_given = false;  // wrong_id: false: the chip's ID byte with its bits inverted
     bool from_power_on = false;  // stuck_busy
     uint32_t kept_bytes = 0;     // program_no_stick: leading bytes of the page that do take the data
     uint32_t erases = 0;         // wear_out: erases the block still survives
@@ -93,6 +94,7 @@ struct Job {
     long abort_after_polls = -1;
     uint32_t workspace_bytes = 32u << 20;  // the host's workspace (WorkspaceGet)
     bool fail_report_answer = true;
+    bool keep_failed_sockets = false;  // host.keep_failed_sockets: a failed socket stays in the job
     bool option_8 = false;
     std::map<uint32_t, std::string> properties;
     std::vector<uint32_t> dump_blocks;

@@ -10,6 +10,8 @@
 #include "nandjob/image.h"
 #include "sim/clock.h"
 #include "sim/os.h"
+#include "BadBlockMgr.h"
+#include "LM_Phapi.h"
 
 namespace nandjob {
 
@@ -193,6 +195,7 @@ void JobRunner::Prepare() {
     cfg.host.abort_after_polls = m_job.abort_after_polls;
     cfg.host.workspace_bytes = m_job.workspace_bytes;
     cfg.host.fail_report_answer = m_job.fail_report_answer;
+    cfg.host.drop_failed_sockets = !m_job.keep_failed_sockets;
     for (unsigned s = 0; s < 4; ++s) {
         const unsigned dut = 3 - s;  // socket number s + 1 = 4 - DUT
         cfg.present[dut] = m_job.sockets[s].present;
@@ -222,7 +225,9 @@ void JobRunner::Prepare() {
         for (uint32_t b : ss.bad_blocks) chip->MarkFactoryBad(b);
         uint8_t id[8];
         for (unsigned i = 0; i < 8; ++i) id[i] = desc.id[i];
-        for (const ChipFault& f : ss.faults) {
+        for (ChipFault f : ss.faults) {
+            // A wrong ID byte without a value reads with its bits inverted.
+            if (f.kind == FaultKind::WrongId && !f.value_given) f.value = (uint8_t)~desc.id[f.byte];
             InjectFault(*chip, f);
             if (f.kind == FaultKind::WrongId) id[f.byte] = (uint8_t)f.value;
         }
@@ -230,6 +235,65 @@ void JobRunner::Prepare() {
         rep.factory_bad = MarkedBlocks(*chip);
     }
     m_proxy = std::make_unique<HostProxy>(host);
+}
+
+void JobRunner::CoverageTake() {
+    Coverage& c = m_result.coverage;
+    sim::Host& host = m_prog->host();
+    c.programmed = true;
+    c.image_blocks = m_image_blocks;
+    c.selected = 0;
+    BadBlockMgr* mgr = LM_Phapi::m_BBMgr_p;
+    if (m_alg_override != nullptr || mgr == nullptr) return;
+    try {
+        const uint32_t end = std::min<uint32_t>(m_image_blocks, mgr->NumBlocksProgGet());
+        for (uint32_t b = 0; b < end; ++b) {
+            if (!host.Selected(1, b)) continue;
+            ++c.selected;
+            u32 phys[4] = {b, b, b, b};
+            mgr->BlockNumTranslate(b, phys);
+            for (unsigned s = 0; s < 4; ++s) {
+                SocketReport& rep = m_result.sockets[s];
+                const u32 p = phys[rep.dut];
+                const bool out = (host.DroppedDuts() & (1u << rep.dut)) != 0 || !rep.in_job || !rep.present;
+                if (!out && p != BadBlockMgr::BLOCK_UNMAPPED && p < m_geo.blocks) ++rep.image_blocks_programmed;
+            }
+        }
+    } catch (const sim::HostError&) {
+        // A translation the scheme refuses: the count stops there.
+    }
+}
+
+void JobRunner::ScanBadTake() {
+    // "Skt<n> bad blocks= [<disabled> ]<count>[ found(only <k> listed)] b1, b2, ..."
+    const std::string head = "Skt";
+    for (const std::string& line : m_result.events) {
+        if (line.compare(0, head.size(), head) != 0) continue;
+        const size_t at = line.find(" bad blocks= ");
+        if (at == std::string::npos) continue;
+        const unsigned socket = (unsigned)std::strtoul(line.c_str() + head.size(), nullptr, 10);
+        if (socket < 1 || socket > 4) continue;
+        SocketReport& rep = m_result.sockets[socket - 1];
+        rep.scan_reported = true;
+        rep.scan_bad.clear();
+        size_t pos = line.find('>', at);  // after the count
+        if (pos == std::string::npos) continue;
+        const size_t listed = line.find("listed)", pos);
+        if (listed != std::string::npos) pos = listed + 7;
+        for (size_t i = pos + 1; i < line.size();) {
+            char* end = nullptr;
+            const unsigned long b = std::strtoul(line.c_str() + i, &end, 10);
+            const size_t next = (size_t)(end - line.c_str());
+            if (next == i) {
+                ++i;
+                continue;
+            }
+            if (b < m_geo.blocks) rep.scan_bad.push_back((uint32_t)b);
+            i = next;
+        }
+        std::sort(rep.scan_bad.begin(), rep.scan_bad.end());
+        rep.scan_bad.erase(std::unique(rep.scan_bad.begin(), rep.scan_bad.end()), rep.scan_bad.end());
+    }
 }
 
 std::vector<ImagePageInfo> JobRunner::Windows(uint8_t* base) const {
@@ -278,10 +342,23 @@ const JobResult& JobRunner::Run(ProgressSink* progress) {
     sim::Host& host = m_prog->host();
 
     m_prog->Load();
-    TWAlgorithm* alg = m_prog->HandOver(m_proxy.get());
+    TWAlgorithm* alg = nullptr;
+    {
+        // What ends the module while it takes signal 3 ends the job as a
+        // raised error does.
+        OpRecord r = Call("signal 3", [&] {
+            alg = m_prog->HandOver(m_proxy.get());
+            return 0;
+        }, nullptr, 0, "signal 3");
+        if (!r.ok()) {
+            res.ops.push_back(r);
+            res.raised = true;
+            res.stopped = r.raised ? "signal 3 raised error " + std::to_string(r.error.code) : "signal 3: " + r.fault;
+        }
+    }
     res.handed_over = alg != nullptr;
     if (!alg) {
-        res.stopped = "the load module did not answer signal 3";
+        if (res.stopped.empty()) res.stopped = "the load module did not answer signal 3";
     } else {
         FlashAlg64* a = FlashAlg64::FromRoot(alg);
         if (m_alg_override) {
@@ -347,6 +424,7 @@ const JobResult& JobRunner::Run(ProgressSink* progress) {
                     break;
                 case Op::Program:
                     host.SetCurrentOp(kCurOpProgram);
+                    if (!programmed) CoverageTake();
                     windowed(op, host.Image().data());
                     programmed = true;
                     break;
@@ -362,8 +440,10 @@ const JobResult& JobRunner::Run(ProgressSink* progress) {
                     break;
             }
         }
-        // The host powers the sockets down whatever happened before.
-        simple("PowerDown", [&] { return a->PowerDown(); }, 0, 0, 1);
+        // The host powers the sockets down whatever happened before, unless
+        // the module never took the job (Initialize ended by an error).
+        const bool initialized = !res.ops.empty() && res.ops.front().name == "Initialize" && res.ops.front().ok();
+        if (initialized) simple("PowerDown", [&] { return a->PowerDown(); }, 0, 0, 1);
     }
     res.destroyed = m_prog->Destroy();
 
@@ -371,24 +451,34 @@ const JobResult& JobRunner::Run(ProgressSink* progress) {
     res.events = host.EventLog();
     res.debug = sim::Os::Get().DebugText();
     res.fail_reports = host.FailReports();
+    res.text_read_as_number.assign(host.TextReadAsNumber().begin(), host.TextReadAsNumber().end());
     host.CheckGuards();
     res.memory_faults = host.MemoryFaults();
     res.live_buffers_after = host.LiveBuffers();
     res.peak_buffer_bytes = host.PeakBufferBytes();
 
+    ScanBadTake();
     bool any_failed = false;
+    unsigned in_job = 0;
     for (unsigned s = 0; s < 4; ++s) {
         SocketReport& rep = res.sockets[s];
         rep.fails.clear();
         for (const auto& f : res.fail_reports)
             if (f.dut_mask & (1u << rep.dut)) rep.fails.push_back(f);
-        rep.passed = rep.in_job && rep.fails.empty() && !res.raised && res.handed_over;
+        rep.dropped = (host.DroppedDuts() & (1u << rep.dut)) != 0;
+        // A socket passes only a job that ran whole: not one the host
+        // stopped, nor one a raised error ended.
+        rep.passed = rep.in_job && rep.present && rep.fails.empty() && !res.raised && res.handed_over &&
+                     res.stopped.empty();
         if (sim::NandChip* chip = m_prog->chip(rep.dut)) rep.protocol_errors = chip->ProtocolErrors();
+        if (rep.in_job && rep.present) ++in_job;
         if (rep.in_job && !rep.passed) any_failed = true;
     }
+    res.no_sockets = in_job == 0;
+    if (res.no_sockets && res.stopped.empty()) res.stopped = kNoSocketsText;
     bool bad_result = false;
     for (const auto& o : res.ops) bad_result = bad_result || o.failed();
-    if (!res.handed_over || res.raised)
+    if (!res.handed_over || res.raised || res.no_sockets)
         res.exit_status = kExitNotRun;
     else if (any_failed || bad_result)
         res.exit_status = kExitSocketFailed;
@@ -413,6 +503,9 @@ ordered_json SocketJson(const SocketReport& s, const std::vector<uint32_t>& bloc
     j["fail"] = fails;
     j["in_job"] = s.in_job;
     j["chip_id"] = s.chip_id;
+    j["scan_bad"] = s.scan_reported ? ordered_json(s.scan_bad) : ordered_json(nullptr);
+    j["dropped"] = s.dropped;
+    j["image_blocks_programmed"] = s.image_blocks_programmed;
     return j;
 }
 
@@ -470,8 +563,18 @@ ordered_json ResultJson(const Job& job, const JobResult& r) {
                          {"passed", s.passed},
                          {"chip_id", s.chip_id},
                          {"factory_bad", s.factory_bad},
+                         {"scan_bad", s.scan_reported ? ordered_json(s.scan_bad) : ordered_json(nullptr)},
+                         {"dropped", s.dropped},
+                         {"image_blocks_programmed", s.image_blocks_programmed},
                          {"protocol_errors", s.protocol_errors}});
     j["sockets"] = socks;
+    j["settings_read_as_number"] = r.text_read_as_number;
+    if (r.coverage.programmed)
+        j["coverage"] = {{"image_blocks", r.coverage.image_blocks},
+                         {"programmed", r.coverage.selected},
+                         {"left_out", r.coverage.left_out()}};
+    else
+        j["coverage"] = nullptr;
     j["device_time_us"] = r.device_time_us;
     j["host"] = {{"peak_buffer_bytes", r.peak_buffer_bytes},
                  {"buffers_not_given_back", r.live_buffers_after},
@@ -492,7 +595,7 @@ void JobRunner::WriteOutputs(const std::string& dir) const {
         const std::string stem = (fs::path(dir) / ("socket" + std::to_string(s.socket))).string();
         std::vector<uint32_t> blocks = DumpBlocks(*chip, m_job.dump_blocks);
         WriteDumpBin(stem + ".bin", *chip, blocks);
-        WriteText(stem + ".json", SocketJson(s, blocks).dump(2) + "\n");
+        WriteText(stem + ".json", SocketJson(s, blocks).dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n");
     }
     std::string ev;
     for (const auto& l : m_result.events) {
@@ -502,7 +605,7 @@ void JobRunner::WriteOutputs(const std::string& dir) const {
     }
     WriteText((fs::path(dir) / "events.log").string(), ev);
     WriteText((fs::path(dir) / "debug.log").string(), m_result.debug);
-    WriteText((fs::path(dir) / "result.json").string(), ResultJson(m_job, m_result).dump(2) + "\n");
+    WriteText((fs::path(dir) / "result.json").string(), ResultJson(m_job, m_result).dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n");
     if (m_result.read_back) {
         std::ofstream out((fs::path(dir) / "read.bin").string(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(m_result.read_data.data()), (std::streamsize)m_result.read_data.size());

@@ -27,6 +27,9 @@ constexpr int kExitPassed = 0;
 constexpr int kExitSocketFailed = 1;
 constexpr int kExitNotRun = 2;
 
+// Why a job without a socket in it does not pass.
+constexpr char kNoSocketsText[] = "no socket takes part in the job (none both holds a chip and is enabled)";
+
 // The error code with which an operation the algorithm does not have yet
 // answers.
 constexpr uint32_t kErrorUnsupported = 33;
@@ -61,6 +64,20 @@ struct SocketReport {
     std::vector<uint32_t> factory_bad;  // marked bad before the job ran
     std::vector<sim::FailReport> fails; // the host's socket-fail reports naming it
     unsigned protocol_errors = 0;       // sequences the chip refused
+    // The blocks the algorithm's power-up scan treated as bad (its event-log
+    // report of the socket); scan_reported false when it posted none.
+    bool scan_reported = false;
+    std::vector<uint32_t> scan_bad;
+    bool dropped = false;               // the host took the socket out after a socket-fail report
+    uint32_t image_blocks_programmed = 0;  // image blocks the job's Program placed on the socket
+};
+
+// How much of the image the job's programming covered.
+struct Coverage {
+    bool programmed = false;     // a Program ran
+    uint32_t image_blocks = 0;   // blocks of the image
+    uint32_t selected = 0;       // of them, selected for programming and within the scheme's blocks
+    uint32_t left_out() const { return image_blocks - selected; }
 };
 
 struct JobResult {
@@ -78,6 +95,9 @@ struct JobResult {
     uint64_t peak_buffer_bytes = 0;
     size_t live_buffers_after = 0;  // host buffers not given back by the end of the job
     std::vector<std::string> memory_faults;
+    Coverage coverage;
+    std::vector<std::string> text_read_as_number;  // text settings the algorithm asked for as numbers
+    bool no_sockets = false;  // no socket with a chip takes part in the job
     bool read_back = false;  // a Read ran: read_data holds what it read
     std::vector<uint8_t> read_data;
 
@@ -135,6 +155,11 @@ public:
 
 private:
     void Prepare();
+    // The image blocks the scheme will program, per socket, as the host's
+    // selection and the scheme's translation stand before the first Program.
+    void CoverageTake();
+    // The bad blocks each socket's scan report in the event log names.
+    void ScanBadTake();
     OpRecord Call(const std::string& name, const std::function<int()>& f, ProgressSink* progress, uint32_t total,
                   const std::string& label);
 

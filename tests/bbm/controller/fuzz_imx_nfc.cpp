@@ -7,7 +7,9 @@
 // 1..6, two bits per DUT 0..2) and whether the image page gets its signature
 // whatever the input says (bit 7); bytes 1..12 are the bad blocks; the rest
 // fills the page (zeros after the input's end), which is also read back,
-// one bus word per byte, from every table block of every socket.
+// one bus word per byte, from every table block of every socket. The same
+// page and bad blocks then go through "MPF - Davinci" (284) as page 0 of
+// image block 1 and of every boot-area block.
 //
 // Refusals (host errors) are expected; a crash, an out-of-bounds access,
 // undefined behaviour, a read-back mark beyond the device or a table page
@@ -27,6 +29,8 @@ const u32 kPage = 2112;
 void Check(bool ok) {
     if (!ok) std::abort();
 }
+
+void RunDaVinci(const std::vector<u8>& page, const bbmtest::BadBlocks& bad);
 
 void Run(const u8* in, size_t size) {
     const u8 sel = size > 0 ? in[0] : 0;
@@ -79,6 +83,36 @@ void Run(const u8* in, size_t size) {
         std::vector<u8> mask(N + 16, 0xA5);
         if (f->BB_GetBadBlockInfo(mask.data()))
             for (u32 b = N; b < N + 16; ++b) Check(mask[b] == 0xA5);
+        (void)sink;
+    });
+    (void)err;
+    f.Destroy();
+    Check(f.Leaks().empty());
+    RunDaVinci(page, bad);
+}
+
+void RunDaVinci(const std::vector<u8>& page, const bbmtest::BadBlocks& bad) {
+    sim::HostConfig cfg;
+    cfg.selection_blocks = N;
+    bbmtest::SchemeFixture f(cfg);
+    f.params.dev_blocks = N;
+    f.params.img_blocks = N;
+    f.params.blk_bad_max = M;
+    f.params.pages_per_blk = P;
+    auto err = bbmtest::SchemeFixture::Raised([&] {
+        f.Build(284, bbmtest::QmpSettings({{0, 3, 2}, {4, 11, 4}, {12, N - 1, 8}}));
+        f.SetActive(0xF);
+        f.Scan(bad);
+        u32 sink = 0;
+        for (u32 b = 1; b < 12; ++b) {
+            ImagePageInfo& w = f.Window(b, 1);
+            for (u32 i = 0; i < kPage; ++i) w.beg_data_p[i] = page[i];
+            const auto r = f.Page(b, 0, w);
+            for (u32 d = 0; d < 4; ++d)
+                if (r.data[d] != nullptr)
+                    for (u32 i = 0; i < kPage; ++i) sink += r.data[d][i];
+            for (u32 i = 0; i < kPage; ++i) Check(w.beg_data_p[i] == page[i]);
+        }
         (void)sink;
     });
     (void)err;

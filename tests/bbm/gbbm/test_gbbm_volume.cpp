@@ -67,6 +67,10 @@ TEST_P(Volume, AreaChecksInTheirOrder) {
         // The RBA end is computed without wrapping around.
         {"RBA end wraps", [](Areas& a, auto&, u32) { a.rba_start = 0xFFFFFFFFu, a.rba_size = 8193; },
          GbbmText::kRbaExceedsDevice},
+        // An RBA size far beyond the device is refused by its check, before
+        // any list is sized from it.
+        {"RBA size 2^32 - 1", [](Areas& a, auto&, u32) { a.rba_size = 0xFFFFFFFFu; }, GbbmText::kRbaExceedsDevice},
+        {"RBA size 300,000,000", [](Areas& a, auto&, u32) { a.rba_size = 300000000u; }, GbbmText::kRbaExceedsDevice},
         // An image that leaves no user area.
         {"image shorter than UBA + RBA", [](Areas&, auto& p, u32) { p.img_blocks = 150; }, GbbmText::kNoUserArea},
         // An RBA that cannot hold the special blocks.

@@ -82,7 +82,7 @@ TEST_F(GenericMpf, MarvellKeepsTheTailBehindPartitionSixteen) {
     for (u32 b = 0; b < 400; ++b) EXPECT_EQ(f.host().Selected(1, b), b % 10 < 5 || b >= 155) << b;
 }
 
-TEST_F(GenericMpf, EndAtTheDeviceEndFailsTheMapCheck) {
+TEST_F(GenericMpf, EndOnePastTheDeviceIsRefusedInInitialize) {
     struct {
         u32 id;
         std::string file;
@@ -91,12 +91,14 @@ TEST_F(GenericMpf, EndAtTheDeviceEndFailsTheMapCheck) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         Blocks(1024);
-        ASSERT_FALSE(f.Raised([&] { Build(c.id, {{0, 1024, 90}}); }));
-        auto e = f.Raised([&] { f.Scan({}); });
+        auto e = f.Raised([&] { Build(c.id, {{0, 1024, 90}}); });
         ASSERT_TRUE(e);
-        EXPECT_EQ(e->code, 32u);
+        EXPECT_EQ(e->code, 553u);
         EXPECT_EQ(e->file, c.file);
-        EXPECT_EQ(e->message, PartitionMapsText::kAssertEnd);
+        EXPECT_EQ(e->message, SmpText::kEndExceedsDevice);
+        f.Destroy();
+        ASSERT_FALSE(f.Raised([&] { Build(c.id, {{0, 1023, 90}}); }));
+        EXPECT_FALSE(f.Raised([&] { f.Scan({}); }));
         f.Destroy();
     }
 }
@@ -104,11 +106,12 @@ TEST_F(GenericMpf, EndAtTheDeviceEndFailsTheMapCheck) {
 TEST_F(GenericMpf, StartAndLengthBeyondTheDeviceAreRefused) {
     Blocks(1024);
     // A Start beyond the device with an End of all ones; a Length whose end
-    // passes the device (End at the device's end, Length its whole size).
+    // passes the device (End at the device's last block, Length one more than
+    // its size).
     struct {
         QmpPart part;
         const char* message;
-    } cases[] = {{{2000, 0xFFFFFFFFu, 5}, QmpText::kStartInvalid}, {{1000, 1024, 25}, QmpText::kLengthInvalid}};
+    } cases[] = {{{2000, 0xFFFFFFFFu, 5}, QmpText::kStartInvalid}, {{1000, 1023, 25}, QmpText::kLengthInvalid}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         auto e = f.Raised([&] { Build(116, {c.part}); });

@@ -128,6 +128,50 @@ TEST(MtdBbtOnChips, BadBlockInTheTableAreaFailsOnlyThatSocket) {
     for (unsigned d : {0u, 2u, 3u}) job.ExpectTables(d, BadOf(bad, d));
 }
 
+// Bad blocks 8000..8003 are the table's byte 2000, which the sector
+// interleave places on the page's bad-block mark byte. The table is the
+// scheme's own page: the data file's mark check does not refuse it, and the
+// power-down scan does not take the mark it leaves for a new bad block.
+TEST(MtdBbtOnChips, TableByteOnTheMarkPositionIsNeitherRefusedNorReported) {
+    const struct {
+        const char* name;
+        BadMap bad;
+    } cases[] = {
+        {"one socket, one block", {{0, {8001}}}},
+        {"0x00 on every chip", {{0, {8000, 8001, 8002, 8003}},
+                                {1, {8000, 8001, 8002, 8003}},
+                                {2, {8000, 8001, 8002, 8003}},
+                                {3, {8000, 8001, 8002, 8003}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job(c.bad);
+        ASSERT_TRUE(job.loaded);
+        const std::string up = job.Start();
+        if (up == chipjob::kSkip) GTEST_SKIP() << "the engine has no power-up yet";
+        ASSERT_EQ(up, "");
+        const std::string r = job.Run(job.Windows());
+        if (r == chipjob::kSkip) GTEST_SKIP() << "the engine has no program path yet";
+        ASSERT_EQ(r, "");
+        EXPECT_TRUE(job.host().FailReports().empty());
+        for (const auto& e : job.host().EventLog()) EXPECT_EQ(e.find("Inconsistent Bad Block Info"), std::string::npos) << e;
+        for (unsigned d = 0; d < 4; ++d) {
+            const std::vector<u32> bad = BadOf(c.bad, d);
+            job.ExpectData(d, bad);
+            // The chips carry the tables, with the table byte at the mark
+            // position.
+            const Bytes main = job.ChipPage(d, N - 1, 0), mirror = job.ChipPage(d, N - 2, 0);
+            EXPECT_EQ(main, bbmtest::MtdBbtRefPage("Bbt0", bad));
+            EXPECT_EQ(mirror, bbmtest::MtdBbtRefPage("1tbB", bad));
+            ASSERT_EQ(main.size(), kPage);
+            ASSERT_EQ(mirror.size(), kPage);
+            const u8 want = bad.size() == 4 ? 0x00 : bad.empty() ? 0xFF : 0xF3;
+            EXPECT_EQ(main[2048], want);
+            EXPECT_EQ(mirror[2048], want);
+        }
+    }
+}
+
 TEST(MtdBbtOnChips, SecondJobOnTheFirstJobsChipsVerifiesTheTables) {
     ChipPages chips;
     {

@@ -397,14 +397,18 @@ TEST_F(Qmp, UnusedPartitionEndIsStillHeldAgainstTheDevice) {
     EXPECT_FALSE(f.Raised([&] { Build({{0, 99, 90}}); }));  // unused End 0xFFFFFFFF passes
 }
 
-TEST_F(Qmp, EndAtTheDeviceEndPassesInitializeAndFailsTheMapCheck) {
+TEST_F(Qmp, EndOnePastTheDeviceIsRefusedInInitialize) {
     Blocks(1024);
-    Build({{0, 1024, 90}});
-    auto e = f.Raised([&] { f.Scan({}); });
+    auto e = f.Raised([&] { f.Build(26, QmpSettings({{0, 1024, 90}})); });
     ASSERT_TRUE(e);
-    EXPECT_EQ(e->code, 32u);
+    EXPECT_EQ(e->code, 553u);
     EXPECT_EQ(e->file, bbmtest::UnitFile(26));
-    EXPECT_EQ(e->message, PartitionMapsText::kAssertEnd);
+    EXPECT_EQ(e->message, SmpText::kEndExceedsDevice);
+    EXPECT_TRUE(rec.selection.empty());
+    f.Destroy();
+    // The device's last block is a valid End.
+    EXPECT_FALSE(f.Raised([&] { Build({{0, 1023, 90}}); }));
+    EXPECT_FALSE(f.Raised([&] { f.Scan({}); }));
 }
 
 struct Refusal {

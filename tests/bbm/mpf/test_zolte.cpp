@@ -142,7 +142,7 @@ TEST_F(Zolte, PartitionsThatDoNotFollowOneAnotherAreRefused) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 40u);
     EXPECT_EQ(e->file, bbmtest::UnitFile(267));
-    EXPECT_FALSE(e->has_message);
+    EXPECT_EQ(e->message, ZolteText::kCheckFailed);
     ASSERT_GE(f.Events().size(), 2u);
     EXPECT_EQ(f.Events()[f.Events().size() - 2], ZolteText::kCheckFailed);
     char line[160];
@@ -166,6 +166,20 @@ TEST_F(Zolte, PartitionWithoutAnEndOnTheDeviceFailsTheHead) {
     auto e = f.Raised([&] { f.Scan({}); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code, 40u);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(267));
+    char msg[200];
+    std::snprintf(msg, sizeof msg, ZolteText::kHeadPastDevice, 3u, ZolteText::kHeadEnd, 0xFFFFFFFFu, 4u);
+    EXPECT_EQ(e->message, msg);
+}
+
+TEST_F(Zolte, NoPartitionsAtAllFailsTheHeadWithAMessage) {
+    Build({});
+    auto e = f.Raised([&] { f.Scan({}); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 40u);
+    char msg[200];
+    std::snprintf(msg, sizeof msg, ZolteText::kHeadPastDevice, 1u, ZolteText::kHeadStart, 0xFFFFFFFFu, 4u);
+    EXPECT_EQ(e->message, msg);
 }
 
 TEST_F(Zolte, OtherGeometriesAreRefused) {
