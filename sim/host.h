@@ -50,7 +50,7 @@ struct HostConfig {
     // cannot switch it on again).
     bool drop_failed_sockets = false;
     u32 job_type = 1;                       // JobTypeGet
-    u32 workspace_bytes = 4u << 20;         // WorkspaceGet
+    u32 workspace_bytes = 32u << 20;        // WorkspaceGet
     u32 selection_blocks = 8192;            // size of the block selection tables
     u32 api_kind = 2;                       // kind of the interface object handed over
     // The image stream (MassStorageCtrl): a seek (op 3) answers false; the

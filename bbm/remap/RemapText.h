@@ -190,3 +190,18 @@ inline constexpr char kSettingAllowedBad[] = "# of Allowable Bad Blocks in Boot 
 inline constexpr char kDtor[] = "BBMgrVOR_No_Map: dtor\n";
 inline constexpr char kDtorConfig[] = "BBMgrVOR_No_Map_Config: dtor\n";
 }  // namespace VorText
+
+// The Kelvantor2 region schemes.
+namespace Kelvantor2Text {
+inline constexpr char kTag[] = "Kelvantor2";
+inline constexpr char kSettingLangCnt[] = "Kelvantor2 - language cnt";
+inline constexpr char kLangCntOverRange[] = "Parameter out of range: Kelvantor2 - language cnt ";
+inline constexpr char kImageBufGetFailed[] = "ImageBufGet Failed";
+inline constexpr char kWorkspaceTooSmall[] = "Kelvantor2: host workspace of %u bytes, the tables need %u bytes";
+inline constexpr char kRunNotFound[] = "Kelvantor2: no run of %u good blocks below block %u on Skt%d";
+inline constexpr char kTooManyListed[] = "Kelvantor2: %u bad blocks on Skt%d, the management page holds 200";
+inline constexpr char kSharedBlockData[] = "Kelvantor2: logical block %u holds data but shares block %u on Skt%d";
+inline constexpr char kDbgPointerPastEnd[] = "Kelvantor2: pointer 0x%08X past the chip's end, kept\n";
+inline constexpr char kDtor[] = "BBMgr_Kelvantor2: dtor\n";
+inline constexpr char kDtor1[] = "BBMgr_Kelvantor2_1: dtor\n";
+}  // namespace Kelvantor2Text

@@ -368,6 +368,8 @@ const std::map<u32, LeastSettings>& Table() {
         {11, {}},
         {16, {{}, [](SchemeFixture& f) { f.host().Image().assign((size_t)f.PageBytes(), 0x5A); }}},
         {39, {}},
+        {51, {}},
+        {65, {{{"Kelvantor2 - language cnt", 4}}, {}}},
         {53, {}},
         {72, {}},
         {127, {}},

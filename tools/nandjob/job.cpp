@@ -376,7 +376,8 @@ Job ParseJob(const json& j, const std::string& base_dir, const Geometry& g) {
         const json& h = j["host"];
         NeedObject(h, "host");
         OnlyKeys(h, "host",
-                 {"abort_after_polls", "fail_report_answer", "option_8", "properties", "keep_failed_sockets"});
+                 {"abort_after_polls", "fail_report_answer", "option_8", "properties", "keep_failed_sockets",
+                  "workspace_bytes"});
         if (h.contains("keep_failed_sockets"))
             job.keep_failed_sockets = Bool(h["keep_failed_sockets"], "host.keep_failed_sockets");
         if (h.contains("abort_after_polls"))
@@ -384,6 +385,8 @@ Job ParseJob(const json& j, const std::string& base_dir, const Geometry& g) {
         if (h.contains("fail_report_answer"))
             job.fail_report_answer = Bool(h["fail_report_answer"], "host.fail_report_answer");
         if (h.contains("option_8")) job.option_8 = Bool(h["option_8"], "host.option_8");
+        if (h.contains("workspace_bytes"))
+            job.workspace_bytes = (uint32_t)Unsigned(h["workspace_bytes"], "host.workspace_bytes", UINT32_MAX);
         if (h.contains("properties")) {
             const json& p = h["properties"];
             NeedObject(p, "host.properties");

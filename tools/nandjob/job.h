@@ -92,6 +92,7 @@ struct Job {
     sim::Board board = sim::Board::Cs3;
     std::array<SocketSetup, 4> sockets;  // by socket number - 1
     long abort_after_polls = -1;
+    uint32_t workspace_bytes = 32u << 20;  // the host's workspace (WorkspaceGet)
     bool fail_report_answer = true;
     bool keep_failed_sockets = false;  // host.keep_failed_sockets: a failed socket stays in the job
     bool option_8 = false;

@@ -193,6 +193,7 @@ void JobRunner::Prepare() {
     for (const auto& p : m_job.properties) cfg.host.properties[p.first] = p.second;
     cfg.host.options[kOptionHighByteFirst] = m_job.option_8;
     cfg.host.abort_after_polls = m_job.abort_after_polls;
+    cfg.host.workspace_bytes = m_job.workspace_bytes;
     cfg.host.fail_report_answer = m_job.fail_report_answer;
     cfg.host.drop_failed_sockets = !m_job.keep_failed_sockets;
     for (unsigned s = 0; s < 4; ++s) {
