@@ -5,6 +5,7 @@
 // own copy of the pointer with its check word.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "ByteIO.h"
@@ -20,6 +21,11 @@ u8 ImageByte(u32 block, u32 page, u32 i) {
 }  // namespace
 
 TEST(Kelvantor2OnChips, ManagementPagesAndRelocatedPointer) {
+#if defined(__SANITIZE_ADDRESS__) || UINTPTR_MAX == 0xFFFFFFFFu
+    // The whole-chip image (1.1 GB) does not fit a 32-bit process and takes
+    // minutes under the sanitizers: the native release build runs it.
+    GTEST_SKIP() << "whole-chip image: native release build only";
+#endif
     chipjob::ChipJob job;
     ASSERT_TRUE(job.Load());
     job.Scheme(51);
