@@ -126,16 +126,8 @@ void BBMgr_SkipMPF_V21::Initialize() {
     m_parts.DeselectOutside();
     m_api_p->BlockSelectionCommit();
     m_parts.MapsAlloc();
-    if (!m_special_mark) {
-        SpecialMarkSettings mark;
-        const SchemeSetting settings[] = {
-            SchemeSetting::Optional(SpecialMarkText::kSettingValid, &mark.valid, 0),
-            SchemeSetting::Optional(BBText::kSettingBBMarkerOffset, &mark.offset, 0),
-            SchemeSetting::Optional(SpecialMarkText::kSettingMasks, &mark.masks, 0),
-        };
-        SettingsRead(settings, _BBFileName);
-        m_special_mark = StandardSpecialBBMarkBuild(m_api_p, m_dev_word_size, m_mainarea_sz_words, mark, _BBFileName);
-    }
+    if (!m_special_mark)
+        m_special_mark = StandardSpecialBBMarkRead(*this, m_api_p, m_dev_word_size, m_mainarea_sz_words, _BBFileName);
 }
 
 void BBMgr_SkipMPF_V21::BlockNumTranslate(u32 logical, u32* phys) { m_parts.Translate(logical, phys); }

@@ -193,7 +193,9 @@ int BadBlockMgr::ReportBadBlock(u16 dutMask, u32 block) {
 
 int BadBlockMgr::ReportBackBadBlock(u8*) { return 0; }
 
-bool BadBlockMgr::BadBlocksReadNotify() {
+bool BadBlockMgr::BadBlocksReadNotify() { return SocketChecks(true); }
+
+bool BadBlockMgr::SocketChecks(bool block0Fails) {
     bool stop = false;
     for (int d = 0; d < MAX_SOCKET_NUM; ++d) {
         const u32 n = m_bad_blk_listed[d];
@@ -208,6 +210,7 @@ bool BadBlockMgr::BadBlocksReadNotify() {
             for (u32 i = 0; i < n && !fail; ++i) {
                 const u32 b = m_bad_blk_list[d][i].blk;
                 if (b == 0) {
+                    if (!block0Fails) continue;
                     std::snprintf(msg, sizeof msg, BBText::kBlock0Bad, s);
                     fail = true;
                 } else if (b >= m_req_good_blk_start && b - m_req_good_blk_start < m_req_good_blk_num) {

@@ -55,3 +55,15 @@ HostArray<u16> StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 m
     for (u32 k = 0; k < SpecialBBMarkDescriptor::kEntries; ++k) d[k] = scratch[k];
     return d;
 }
+
+HostArray<u16> StandardSpecialBBMarkRead(BadBlockMgr& mgr, FlashProgAPI* api, u32 wordSize, u32 mainWords,
+                                         const char* file) {
+    SpecialMarkSettings mark;
+    const BadBlockMgr::SchemeSetting settings[] = {
+        BadBlockMgr::SchemeSetting::Optional(SpecialMarkText::kSettingValid, &mark.valid, 0),
+        BadBlockMgr::SchemeSetting::Optional(BBText::kSettingBBMarkerOffset, &mark.offset, 0),
+        BadBlockMgr::SchemeSetting::Optional(SpecialMarkText::kSettingMasks, &mark.masks, 0),
+    };
+    mgr.SettingsRead(settings, file);
+    return StandardSpecialBBMarkBuild(api, wordSize, mainWords, mark, file);
+}

@@ -59,3 +59,8 @@ struct SpecialMarkSettings {
 // no memory ("No Enough Memory!"); nothing is taken then.
 HostArray<u16> StandardSpecialBBMarkBuild(FlashProgAPI* api, u32 wordSize, u32 mainWords,
                                           const SpecialMarkSettings& settings, const char* file);
+
+// The same with the three settings read through the scheme's settings
+// reader first (each optional, default 0, in the order above).
+HostArray<u16> StandardSpecialBBMarkRead(BadBlockMgr& mgr, FlashProgAPI* api, u32 wordSize, u32 mainWords,
+                                         const char* file);

@@ -172,16 +172,6 @@ public:
     static bool BBSchemeGetName(BBSchemeQueryFn fp, const char** name);
     static bool BBSchemeContruct(BBSchemeQueryFn fp, BB_SCHEME_PARAMS* p, BadBlockMgr** obj);
 
-protected:
-    // The host's error operation (through the platform layer when no host
-    // interface was given). Does not return.
-    [[noreturn]] void MgrErrorRaise(u32 code, u16 line, const char* file, const char* msg) const;
-    [[noreturn]] void MgrErrorRaisef(u32 code, u16 line, const char* file, const char* fmt, ...) const
-#if defined(__GNUC__)
-        __attribute__((format(printf, 5, 6)))
-#endif
-        ;
-
     // One numeric setting a scheme reads with SettingsRead: its display name,
     // where the value goes, whether it is required, its default, its range
     // and the texts of its errors, as the scheme states them:
@@ -230,6 +220,22 @@ protected:
     void SettingsRead(const SchemeSetting (&settings)[N], const char* file) {
         SettingsRead(settings, N, file);
     }
+
+protected:
+    // The host's error operation (through the platform layer when no host
+    // interface was given). Does not return.
+    [[noreturn]] void MgrErrorRaise(u32 code, u16 line, const char* file, const char* msg) const;
+    [[noreturn]] void MgrErrorRaisef(u32 code, u16 line, const char* file, const char* fmt, ...) const
+#if defined(__GNUC__)
+        __attribute__((format(printf, 5, 6)))
+#endif
+        ;
+
+    // The base's checks of the scan, which BadBlocksReadNotify runs: a
+    // socket with more bad blocks than the maximum, a bad block 0 (when
+    // block0Fails) or a bad block in the required-good area posts its line
+    // and is reported failed; true when the host answered a report with stop.
+    bool SocketChecks(bool block0Fails);
 
     // The physical block of `logical` on DUT index d by the skip rule: the
     // logical-th good block at or above `start`, blocks below `start` taken

@@ -96,30 +96,4 @@ void BBMgrRBAQNV14::Initialize() {
 
 u32 BBMgrRBAQNV14::NumBlocksProgGet() { return m_user_blocks + 1; }
 
-bool BBMgrRBAQNV14::ScanChecks() {
-    bool stop = false;
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        const u32 n = m_bad_blk_listed[d];
-        const int s = (int)SocketNumChange(d + 1);
-        char msg[96];
-        bool fail = false;
-        if (n > m_blk_bad_max) {
-            std::snprintf(msg, sizeof msg, BBText::kTooManyBadBlocks, s, (int)(n + 1));
-            m_bad_blk_listed[d] = m_blk_bad_max;
-            fail = true;
-        } else {
-            for (u32 i = 0; i < n && !fail; ++i) {
-                const u32 b = m_bad_blk_list[d][i].blk;
-                if (b != 0 && b >= m_req_good_blk_start && b - m_req_good_blk_start < m_req_good_blk_num) {
-                    std::snprintf(msg, sizeof msg, BBText::kBadInRequiredArea, s);
-                    fail = true;
-                }
-            }
-        }
-        if (fail) {
-            m_api_p->EvtLogPost(msg);
-            if (!m_api_p->SocketFailReport(AlgorithmTypes::READ, (u8)(1u << d), 0, 1)) stop = true;
-        }
-    }
-    return stop;
-}
+bool BBMgrRBAQNV14::ScanChecks() { return SocketChecks(false); }
