@@ -25,7 +25,7 @@ BBMgr_Kelvantor2::BBMgr_Kelvantor2(const BB_SCHEME_ARGS& a) : BBMgr_Kelvantor2(a
 
 BBMgr_Kelvantor2::BBMgr_Kelvantor2(const BB_SCHEME_ARGS& a, const char* unitFile)
     : BBMgr_Skip(a, unitFile), m_file(unitFile), m_groups(0), m_group0(0), m_A(0), m_run_blk{}, m_group_blk{},
-      m_workspace(nullptr), m_shared_failed{}, m_main_bytes(m_mainarea_sz_bytes), m_spare_bytes(m_spare_sz_bytes),
+      m_workspace(nullptr), m_shared_failed{}, m_main_bytes(m_mainarea_sz_bytes),
       m_page_bytes(m_page_sz_bytes) {
     const u32 N = m_dev_blocks;
     Layout l{};

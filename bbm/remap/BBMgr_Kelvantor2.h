@@ -106,5 +106,5 @@ private:
     u32 m_group_blk[MAX_SOCKET_NUM][kMaxGroups][2];
     u8* m_workspace;
     bool m_shared_failed[MAX_SOCKET_NUM];
-    u32 m_main_bytes, m_spare_bytes, m_page_bytes;
+    u32 m_main_bytes, m_page_bytes;
 };
