@@ -381,6 +381,7 @@ const std::map<u32, LeastSettings>& Table() {
         {237, {QmpAttributes(), {}}},
         {160, {Qmp(), {}}},
         {117, {SmpBlocks(), {}}},
+        {156, {Qmp(), {}, false, true}},  // blocks outside every partition raise
         {242, {}},
         {11, {}},
         {16, {{}, [](SchemeFixture& f) { f.host().Image().assign((size_t)f.PageBytes(), 0x5A); }}},
