@@ -13,6 +13,7 @@
 #include "bbm/controller/ControllerText.h"
 #include "bbm/mpf/QmpSettings.h"
 #include "bbm/mpf/bch_ecc.h"
+#include "support/ChipJob.h"
 
 namespace {
 
@@ -194,6 +195,58 @@ TEST(M7200, RefusedSettingsAndPages) {
         EXPECT_EQ(err->code, 553u);
         EXPECT_EQ(err->message, SmpText::kEndExceedsDevice);
     }
+}
+
+}  // namespace
+
+// On the simulated programmer: block N - 1 of every socket holds the
+// signature page and the socket's table page, the partitions the image.
+namespace {
+
+u8 BlankImage(u32 block, u32 page, u32 i) { return page == 2 && i < 4 ? (u8)(0x30 + block + i) : 0xFF; }
+
+TEST(M7200OnChips, SignatureAndTableInTheLastBlock) {
+    chipjob::ChipJob job;
+    ASSERT_TRUE(job.Load());
+    job.Scheme(kId);
+    job.Set(TwoPartitions());
+    job.Image(1, BlankImage);
+    const chipjob::BadMap bad = {{1, {255, 256}}, {3, {5}}};
+    job.FactoryBad(bad);
+    const std::string up = job.Start();
+    if (up == chipjob::kSkip) GTEST_SKIP() << "the engine has no power-up yet";
+    ASSERT_EQ(up, "");
+    const std::string r = job.Run({job.OwnWindow(0, 8, BlankImage), job.OwnWindow(N - 1, 1, BlankImage)});
+    if (r == chipjob::kSkip) GTEST_SKIP() << "the engine has no program yet";
+    ASSERT_EQ(r, "");
+    // The signature page is constant, its parities included.
+    Bytes sig(2112, 0xFF);
+    sig[3] = 0x00;
+    const Bytes mark = {0xBB, 0xBB, 0xAC, 0xAC};
+    std::copy(mark.begin(), mark.end(), sig.begin() + 28);
+    const Bytes p0 = {0x9E, 0x4B, 0x78, 0x80, 0x5E, 0x19, 0xA0};
+    std::copy(p0.begin(), p0.end(), sig.begin() + 512);
+    for (u32 k = 1; k < 4; ++k) std::copy(kBlankSector.begin(), kBlankSector.end(), sig.begin() + 519 * k + 512);
+    const Bytes tail = {0x13, 0x42, 0xA4, 0x88, 0xA1, 0x01, 0xD0};
+    std::copy(tail.begin(), tail.end(), sig.begin() + 2105);
+    for (unsigned d = 0; d < 4; ++d) {
+        SCOPED_TRACE(testing::Message() << "DUT " << d);
+        const std::vector<u32> list = chipjob::BadOf(bad, d);
+        EXPECT_EQ(job.ChipPage(d, N - 1, 0), sig);
+        Bytes table(2112, 0xFF);
+        for (u32 b : list) table[519 * (b / 256) + 2 * (b % 256) + 1] = 0x3F;
+        std::copy(mark.begin(), mark.end(), table.begin() + 2084);
+        for (u32 k = 0; k < 4; ++k)
+            BchM13(4)->Encode(table.data() + 519 * k, 512, kBchMsbFirst, 0, BchPacking{false, false, true},
+                              table.data() + 519 * k + 512, 7);
+        const Bytes tableTail = {0x80, 0x1E, 0x86, 0xEC, 0x1F, 0x84, 0x90};
+        std::copy(tableTail.begin(), tableTail.end(), table.begin() + 2105);
+        EXPECT_EQ(job.ChipPage(d, N - 1, 1), table);
+        EXPECT_EQ(job.Holds(d, N - 1, N - 1, BlankImage, {2}), "");
+        for (u32 l = 0; l < 8; ++l) EXPECT_EQ(job.Holds(d, chipjob::NthGoodBlock(list, 0, l), l, BlankImage, {2}), "");
+    }
+    ASSERT_TRUE(job.Destroy());
+    EXPECT_EQ(job.Leaks(), "");
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include "bbm/SchemeFixture.h"
 #include "bbm/SpecialMark.h"
 #include "bbm/controller/ControllerText.h"
+#include "bbm/mpf/NfcRs9Ecc.h"
 #include "bbm/mpf/QmpSettings.h"
+#include "support/ChipJob.h"
 
 namespace {
 
@@ -163,6 +165,57 @@ TEST(NfcLinBbt, RefusedLayouts) {
         EXPECT_EQ(err->code, 553u);
         EXPECT_EQ(err->message, c.message);
     }
+}
+
+}  // namespace
+
+// On the simulated programmer: page 0 of blocks 100..103 of every socket
+// holds the socket's table page, the rest of the blocks and the first
+// partition hold the image around the bad blocks. The scheme's scan takes a
+// block as bad when spare bytes 0 and 53 of page 0 or 1 are both marked, so
+// the chips start with such blocks.
+namespace {
+
+u8 BlankImage(u32 block, u32 page, u32 i) { return page == 1 && i < 4 ? (u8)(0x30 + block + i) : 0xFF; }
+
+TEST(NfcLinBbtOnChips, TablePagesInTheLastPartition) {
+    chipjob::ChipJob job;
+    ASSERT_TRUE(job.Load());
+    job.Scheme(kId);
+    job.Set(TwoPartitions());
+    job.Image(1, BlankImage);
+    const chipjob::BadMap bad = {{0, {1, 2, 3}}, {2, {4, 7, 101}}};
+    chipjob::ChipPages marked;
+    Bytes mark(2112, 0xFF);
+    mark[2048] = 0x00;
+    mark[2048 + 53] = 0x00;
+    for (const auto& s : bad)
+        for (u32 b : s.second) marked[s.first][{b, 0}] = marked[s.first][{b, 1}] = mark;
+    job.LoadPages(marked);
+    const std::string up = job.Start();
+    if (up == chipjob::kSkip) GTEST_SKIP() << "the engine has no power-up yet";
+    ASSERT_EQ(up, "");
+    const std::string r = job.Run({job.OwnWindow(0, 8, BlankImage), job.OwnWindow(100, 4, BlankImage)});
+    if (r == chipjob::kSkip) GTEST_SKIP() << "the engine has no program yet";
+    ASSERT_EQ(r, "");
+    EXPECT_TRUE(job.Reports().empty());
+    for (unsigned d = 0; d < 4; ++d) {
+        SCOPED_TRACE(testing::Message() << "DUT " << d);
+        const std::vector<u32> list = chipjob::BadOf(bad, d);
+        Bytes want(2112, 0xFF);
+        for (u32 b : list) want[b / 4] = (u8)(want[b / 4] & ~(3u << (2 * (b % 4))));
+        const u8 tag[7] = {0x42, 0x62, 0x74, 0x30, 0x01, 0xFF, 0xFF};
+        for (u32 i = 0; i < 7; ++i) want[512 + i] = tag[i];
+        NfcRs9Ecc(want.data(), want.data() + 519);
+        for (u32 l = 100; l < 104; ++l) {
+            const u32 phys = chipjob::NthGoodBlock(list, 100, l - 100);
+            EXPECT_EQ(job.ChipPage(d, phys, 0), want) << l;
+            EXPECT_EQ(job.Holds(d, phys, l, BlankImage, {1}), "") << l;
+        }
+        for (u32 l = 0; l < 8; ++l) EXPECT_EQ(job.Holds(d, chipjob::NthGoodBlock(list, 0, l), l, BlankImage, {1}), "");
+    }
+    ASSERT_TRUE(job.Destroy());
+    EXPECT_EQ(job.Leaks(), "");
 }
 
 }  // namespace
