@@ -12,6 +12,7 @@
 #include "bbm/SchemeFixture.h"
 #include "bbm/controller/ControllerText.h"
 #include "bbm/mpf/NfcRs9Ecc.h"
+#include "support/ChipJob.h"
 
 namespace {
 
@@ -294,6 +295,76 @@ TEST(MixedMpf, FailuresAndRefusals) {
     f.Destroy();
     EXPECT_NE(f.Debug().find(MixedMpfText::kDtor), std::string::npos);
     EXPECT_EQ(f.Leaks(), "");
+}
+
+}  // namespace
+
+// On the simulated programmer: a skip partition and a map partition; page 0
+// of every map block holds the socket's table over the image, the map block
+// is programmed first, and a second job on the same chips reads the bad
+// blocks back from the tables, those past block 2047 included.
+namespace {
+
+u8 SmallImage(u32 block, u32 page, u32 i) { return page < 2 && i < 600 && i != 514 ? (u8)(0x20 + block + i) : 0xFF; }
+
+TEST(MixedMpfOnChips, MapPagesWrittenAndReadBack) {
+    const Settings layout = Layout({{0, 9, 8, 0xFFFF0001}, {10, 13, 4, 0xFFFF0003}});
+    const chipjob::BadMap bad = {{1, {5, 2050}}};
+    chipjob::ChipPages chips;
+    {
+        chipjob::ChipJob job;
+        ASSERT_TRUE(job.Load());
+        job.Scheme(kId);
+        job.Set(layout);
+        job.Image(14, SmallImage);
+        job.FactoryBad(bad);
+        const std::string up = job.Start();
+        if (up == chipjob::kSkip) GTEST_SKIP() << "the engine has no power-up yet";
+        ASSERT_EQ(up, "");
+        const std::string r = job.Run({job.Window()});
+        if (r == chipjob::kSkip) GTEST_SKIP() << "the engine has no program yet";
+        ASSERT_EQ(r, "");
+        EXPECT_TRUE(job.Reports().empty());
+        for (unsigned d = 0; d < 4; ++d) {
+            SCOPED_TRACE(testing::Message() << "DUT " << d);
+            const std::vector<u32> list = chipjob::BadOf(bad, d);
+            for (u32 b = 10; b < 14; ++b) {
+                const Bytes page = job.ChipPage(d, b, 0);
+                Bytes want = job.ImagePage(SmallImage, b, 0);
+                for (u32 k = 0; k < 4; ++k)
+                    for (u32 i = 0; i < 512; ++i) want[528 * k + i] = 0xFF;
+                for (u32 x : list) want[528 * (x / 2048) + (x % 2048) / 4] &= (u8)~(3u << (2 * (x % 4)));
+                const u8 tag[4] = {'1', 't', 'b', 'B'};
+                for (u32 i = 0; i < 4; ++i) want[514 + i] = tag[i];
+                want[1040] = 0x01;
+                for (u32 k = 0; k < 4; ++k)
+                    for (u32 i = 0; i < 10; ++i) want[528 * k + 518 + i] = page[528 * k + 518 + i];
+                EXPECT_EQ(page, want) << b;
+                for (u32 k = 0; k < 4; ++k) EXPECT_TRUE(IsCodeword(page.data() + 528 * k, page.data() + 528 * k + 518));
+                EXPECT_EQ(job.Holds(d, b, b, SmallImage, {1}), "") << b;
+            }
+            for (u32 l = 0; l < 8; ++l) EXPECT_EQ(job.Holds(d, chipjob::NthGoodBlock(list, 0, l), l, SmallImage), "");
+        }
+        chips = job.ProgrammedPages();
+        ASSERT_TRUE(job.Destroy());
+        EXPECT_EQ(job.Leaks(), "");
+    }
+    // The second job: the tables give the scan its bad blocks.
+    chipjob::ChipJob again;
+    ASSERT_TRUE(again.Load());
+    again.Scheme(kId);
+    again.Set(layout);
+    again.Set("bad block detection", 1);
+    again.Image(14, SmallImage);
+    // Block 2050's own mark is gone: only the table knows it.
+    chips[1].erase({2050, 0});
+    chips[1].erase({2050, 1});
+    again.LoadPages(chips);
+    ASSERT_EQ(again.Start(), "");
+    std::string log;
+    for (const auto& e : again.host().EventLog()) log += e + "|";
+    EXPECT_NE(log.find("Skt3 bad blocks= < 2> 5, 2050,"), std::string::npos) << log;
+    EXPECT_TRUE(again.Reports().empty());
 }
 
 }  // namespace
