@@ -34,7 +34,6 @@ protected:
 
 private:
     u32 TagOffset() const { return m_mainarea_sz_words / 4; }
-    void BuildTable(u32 d, u8* page);
 };
 
 BB_SCHEME_UNIT(BBMgr_GMPF_NFC_IMX_ECC_BBT, 173, "Generic MPF NFC_IMX_ECC & BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT")
@@ -86,23 +85,7 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& m
     }
     mode = DATA_MODE_PER_DUT;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        BuildTable(d, m_page[d].get());
+        HammingTablePage(d, m_page[d].get(), kMtdBbtMain);
         data[d] = m_page[d].get();
     }
-}
-
-void BBMgr_GMPF_NFC_IMX_ECC_BBT::BuildTable(u32 d, u8* page) {
-    const u32 T = TagOffset();
-    for (u32 k = 0; k < T; ++k) page[k] = 0xFF;
-    MtdBbtPutDescriptor(page + T, kMtdBbtMain, kSignatureBytes);
-    // A block beyond the entries is not written (the socket has failed).
-    for (u32 i = 0; i < Listed(d); ++i) MtdBbtMarkBad(page, T, m_bad_blk_list[d][i].blk);
-    if (m_dev_word_size == 2) SwapEndianBuff(page, m_page_sz_bytes);
-    const u32 ecc = make_ecc_512byte(page);
-    page[T + 6] = (u8)(ecc & 0xFFu);
-    page[T + 7] = (u8)((ecc >> 8) & 0xFFu);
-    page[T + 8] = (u8)((ecc >> 16) & 0xFFu);
-    const u32 ecc3 = make_ecc_3byte(page + T);
-    page[T + 9] = (u8)(ecc3 & 0xFFu);
-    page[T + 10] = (u8)((ecc3 >> 8) & 0xFFu);
 }
