@@ -99,6 +99,21 @@ inline constexpr char kPageSize197[] = "BBM Skip_iMX51_2Kpage only support devic
 inline constexpr char kDtor197[] = "BBMgr_Skip_iMX51_2Kpage: dtor\n";
 inline constexpr char kNoTableBlocks[] = "Too many bad (%d) blocks among the top four blocks for the BB-tables on DUT%d";
 inline constexpr char kTopBlockHoldsData[] = "Block %d on DUT%d is a top block and also holds image block %d";
+
+inline constexpr char kPagePattern[] = "page pattern: %d + %d\n";
+inline constexpr char kPageSize177[] = "BBM Skip_MX51 only support device with 4096 + 224 bytes page size.\n";
+inline constexpr char kWrongSignatureLog[] = "Wrong QRV Signature in data file";
+inline constexpr char kWrongSignatureDbg[] = "Wrong QRV Signature.\n";
+inline constexpr char kBadDataWidth[] = "device data width specified neither 16 nor 8!?";
+inline constexpr char kBadtSignature[] = "BBT Signature is not correct in SKT%d";
+inline constexpr char kDtor177[] = "BBMgr_Skip_MX51: dtor\n";
+inline constexpr char kWorkspaceTooSmall[] = "Work Space not large enough, check Database !!!";
+inline constexpr char kDeviceTooSmall177[] = "Skip_MX51: device blocks leave no room for the boot control blocks.";
+inline constexpr char kImageShort177[] = "Skip_MX51: image gave %u of the %u bytes of the boot control pages.";
+inline constexpr char kEntryBlockBeyond[] = "Boot control entry %u names block %u beyond the device.";
+inline constexpr char kNoBadtBlock[] = "No BADT block named in the boot control block: no BADT page is written";
+inline constexpr char kBadtFull[] = "%d bad blocks on DUT%d: the BADT page holds %d";
+inline constexpr char kOffsetPastProgram[] = "Bad Block Marker Offset %u is past the special BB mark program (at most %u).";
 }  // namespace Mx51Text
 
 // "Skip BBT": the skip with each socket's block map in logical block 0.
