@@ -41,9 +41,9 @@ protected:
     void AfterMap(u32 d) override;
     void DebugRefresh() override { DebugReadKeep(); }
     const char* PreProgText() const override { return ImxNfcText::kPreProg173; }
-    void PostSearching(int i) override;
-    void PostSignature(u32 d, int i) override;
-    void PostOwnBlockBad(u32 d, u32 b, int i, u32 j, bool enable) override;
+    void PostSearching(int i) override { HammingPostSearching(i); }
+    void PostSignature(u32 d, int i) override { HammingPostSignature(d, i); }
+    void PostOwnBlockBad(u32 d, u32 b, int i, u32, bool enable) override { HammingPostOwnBlockBad(d, b, i, enable); }
     void PrintMappedBlocks(u32) override {}
 
 private:
@@ -136,20 +136,6 @@ int BBMgr_GMPF_NFC_IMX27_BBT::ReadOn(int i) const {
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
         if ((active & (1u << d)) && TableBlock(d) == 0) return 1;
     return 0;
-}
-
-void BBMgr_GMPF_NFC_IMX27_BBT::PostSearching(int i) {
-    if (i == 0) Post(ImxNfcText::kSearching173, i, (unsigned)m_mainarea_sz_words);
-}
-
-void BBMgr_GMPF_NFC_IMX27_BBT::PostSignature(u32 d, int i) {
-    if (m_debug > 1)
-        Post(ImxNfcText::kSignatureFound, (int)SocketNumChange(d + 1), (int)(m_dev_blocks - kTablePages) + i, i);
-}
-
-void BBMgr_GMPF_NFC_IMX27_BBT::PostOwnBlockBad(u32 d, u32 b, int i, u32, bool enable) {
-    Post(enable ? ImxNfcText::kOwnBadEnable173 : ImxNfcText::kOwnBadDisable173, (int)SocketNumChange(d + 1), (int)b,
-         i);
 }
 
 void BBMgr_GMPF_NFC_IMX27_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data,

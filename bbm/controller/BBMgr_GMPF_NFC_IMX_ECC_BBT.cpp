@@ -28,9 +28,9 @@ protected:
     bool TagAccepted(const u8* page) const override;
     void DebugRefresh() override { DebugReadKeep(); }
     const char* PreProgText() const override { return ImxNfcText::kPreProg173; }
-    void PostSearching(int i) override;
-    void PostSignature(u32 d, int i) override;
-    void PostOwnBlockBad(u32 d, u32 b, int i, u32 j, bool enable) override;
+    void PostSearching(int i) override { HammingPostSearching(i); }
+    void PostSignature(u32 d, int i) override { HammingPostSignature(d, i); }
+    void PostOwnBlockBad(u32 d, u32 b, int i, u32, bool enable) override { HammingPostOwnBlockBad(d, b, i, enable); }
 
 private:
     u32 TagOffset() const { return m_mainarea_sz_words / 4; }
@@ -40,8 +40,6 @@ BB_SCHEME_UNIT(BBMgr_GMPF_NFC_IMX_ECC_BBT, 173, "Generic MPF NFC_IMX_ECC & BBT",
 
 namespace {
 // "Bbt0", the version and 0xFF.
-const u32 kSignatureBytes = 6;
-
 bool IsSignature(const u8* at) {
     return MtdBbtTagOf(at) == kMtdBbtMain && at[4] == kMtdBbtVersion && at[5] == 0xFF;
 }
@@ -56,20 +54,6 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize() {
 }
 
 bool BBMgr_GMPF_NFC_IMX_ECC_BBT::TagAccepted(const u8* page) const { return IsSignature(page + TagOffset()); }
-
-void BBMgr_GMPF_NFC_IMX_ECC_BBT::PostSearching(int i) {
-    if (i == 0) Post(ImxNfcText::kSearching173, i, (unsigned)m_mainarea_sz_words);
-}
-
-void BBMgr_GMPF_NFC_IMX_ECC_BBT::PostSignature(u32 d, int i) {
-    if (m_debug > 1)
-        Post(ImxNfcText::kSignatureFound, (int)SocketNumChange(d + 1), (int)(m_dev_blocks - kTablePages) + i, i);
-}
-
-void BBMgr_GMPF_NFC_IMX_ECC_BBT::PostOwnBlockBad(u32 d, u32 b, int i, u32, bool enable) {
-    Post(enable ? ImxNfcText::kOwnBadEnable173 : ImxNfcText::kOwnBadDisable173, (int)SocketNumChange(d + 1), (int)b,
-         i);
-}
 
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data,
                                              ImagePageInfo& info) {

@@ -284,6 +284,20 @@ void ImxNfcFrame::HammingTablePage(u32 d, u8* page, MtdBbtCopy copy) {
     page[T + 10] = (u8)((ecc3 >> 8) & 0xFFu);
 }
 
+void ImxNfcFrame::HammingPostSearching(int i) {
+    if (i == 0) Post(ImxNfcText::kSearching173, i, (unsigned)m_mainarea_sz_words);
+}
+
+void ImxNfcFrame::HammingPostSignature(u32 d, int i) {
+    if (m_debug > 1)
+        Post(ImxNfcText::kSignatureFound, (int)SocketNumChange(d + 1), (int)(m_dev_blocks - kTablePages) + i, i);
+}
+
+void ImxNfcFrame::HammingPostOwnBlockBad(u32 d, u32 b, int i, bool enable) {
+    Post(enable ? ImxNfcText::kOwnBadEnable173 : ImxNfcText::kOwnBadDisable173, (int)SocketNumChange(d + 1), (int)b,
+         i);
+}
+
 // ------------------------------------------------------------ read-back
 
 int ImxNfcFrame::BB_QueryStyle() { return BBMARK_TABLE; }

@@ -158,6 +158,10 @@ protected:
     // each least significant byte first. On a 16-bit bus the page is
     // swapped in pairs before the codes are computed.
     void HammingTablePage(u32 d, u8* page, MtdBbtCopy copy);
+    // The read-back lines of the schemes with the Hamming-coded page.
+    void HammingPostSearching(int i);
+    void HammingPostSignature(u32 d, int i);
+    void HammingPostOwnBlockBad(u32 d, u32 b, int i, bool enable);
 
     const char* m_file;
     u32 m_debug = 0;
