@@ -70,6 +70,13 @@ inline constexpr char kOwnBadEnable220[] =
     "BBmark found: s:%d b:%d i:%d ofst:%x, Enabling Erase & Program for BBTABLE block.";
 inline constexpr char kMirrorOnBad[] = "BB-table mirror block %d is bad on DUT%d";
 
+// "Generic MPF IMX27 BBT".
+inline constexpr char kBuilt270[] = "BBMgr_GMPF_NFC_IMX27_BBT was built on %s %s";
+inline constexpr char kNoBlocksForBbts[] = "There are no enough blocks for BBTs.";
+inline constexpr char kBbtsMapped[] = "SKT:%d BBT[0] mapped %d --> %d, BBT[1] mapped %d --> %d\n";
+inline constexpr char kTooManyBadInBbts[] = "Too many bad (%d) blocks in BBTs reserved blocks on DUT%d";
+inline constexpr char kBbtOnImageBlock[] = "BB-table block %d on DUT%d also holds image block %d";
+
 // "MPF IECC".
 inline constexpr char kSettingEccStart[] = "Internal ECC Starting Block #";
 inline constexpr char kBuilt257[] = "BBMgr_MPF_IECC was built on %s %s  Int. ECC Block# :%d dbg:%d";
@@ -84,6 +91,30 @@ inline constexpr char kNoSignature284[] = "Image does not have proper Signature-
 inline constexpr char kSignatureMissing284[] = "Signature missing in image.";
 inline constexpr char kBadIgnored284[] = "Device bad block igored DUT %x block#: %x";
 }  // namespace ImxNfcText
+
+// The i.MX51 skip schemes "Skip_MX51" (177) and "Skip_iMX51_2Kpage" (197).
+namespace Mx51Text {
+inline constexpr char kNoMemory[] = "No Enough memory allocated\n";
+inline constexpr char kPageSize197[] = "BBM Skip_iMX51_2Kpage only support device with 2048 bytes page size.\n";
+inline constexpr char kDtor197[] = "BBMgr_Skip_iMX51_2Kpage: dtor\n";
+inline constexpr char kNoTableBlocks[] = "Too many bad (%d) blocks among the top four blocks for the BB-tables on DUT%d";
+inline constexpr char kTopBlockHoldsData[] = "Block %d on DUT%d is a top block and also holds image block %d";
+
+inline constexpr char kPagePattern[] = "page pattern: %d + %d\n";
+inline constexpr char kPageSize177[] = "BBM Skip_MX51 only support device with 4096 + 224 bytes page size.\n";
+inline constexpr char kWrongSignatureLog[] = "Wrong QRV Signature in data file";
+inline constexpr char kWrongSignatureDbg[] = "Wrong QRV Signature.\n";
+inline constexpr char kBadDataWidth[] = "device data width specified neither 16 nor 8!?";
+inline constexpr char kBadtSignature[] = "BBT Signature is not correct in SKT%d";
+inline constexpr char kDtor177[] = "BBMgr_Skip_MX51: dtor\n";
+inline constexpr char kWorkspaceTooSmall[] = "Work Space not large enough, check Database !!!";
+inline constexpr char kDeviceTooSmall177[] = "Skip_MX51: device blocks leave no room for the boot control blocks.";
+inline constexpr char kImageShort177[] = "Skip_MX51: image gave %u of the %u bytes of the boot control pages.";
+inline constexpr char kEntryBlockBeyond[] = "Boot control entry %u names block %u beyond the device.";
+inline constexpr char kNoBadtBlock[] = "No BADT block named in the boot control block: no BADT page is written";
+inline constexpr char kBadtFull[] = "%d bad blocks on DUT%d: the BADT page holds %d";
+inline constexpr char kOffsetPastProgram[] = "Bad Block Marker Offset %u is past the special BB mark program (at most %u).";
+}  // namespace Mx51Text
 
 // "Skip BBT": the skip with each socket's block map in logical block 0.
 namespace SkipBbtText {

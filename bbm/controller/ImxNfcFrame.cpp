@@ -128,13 +128,17 @@ void ImxNfcFrame::Initialize() {
 }
 
 void ImxNfcFrame::SelectionApply() {
+    PartitionsSelect();
+    m_api_p->BlockSelectionCommit();
+}
+
+void ImxNfcFrame::PartitionsSelect() {
     for (u32 b = 0; b < m_dev_blocks; ++b) m_api_p->BlockSelectedSet(1, b, false);
     for (u32 k = 0; k < m_max_partitions; ++k) {
         if (!m_parts.Used(k)) continue;
         const u64 end = (u64)m_parts.Start(k) + m_parts.Length(k);
         for (u64 b = m_parts.Start(k); b < end && b < m_dev_blocks; ++b) m_api_p->BlockSelectedSet(1, (u32)b, true);
     }
-    m_api_p->BlockSelectionCommit();
 }
 
 void ImxNfcFrame::BlockNumTranslate(u32 logical, u32* phys) {
@@ -148,8 +152,9 @@ bool ImxNfcFrame::HasSpecialBBmark() { return true; }
 u16* ImxNfcFrame::GetSpecialBBmark() { return m_special_mark.get(); }
 u32 ImxNfcFrame::GetNumBlocksPreProg() { return 1; }
 
-i32 ImxNfcFrame::GetPreProgBlock(u32, u32* phys) {
-    const u32 top = m_dev_blocks - 1;
+i32 ImxNfcFrame::GetPreProgBlock(u32 i, u32* phys) {
+    // The table blocks from the top down.
+    const u32 top = m_dev_blocks - 1 - (i < GetNumBlocksPreProg() && i < m_dev_blocks ? i : 0);
     BlockNumTranslate(top, phys);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -263,6 +268,36 @@ void ImxNfcFrame::Flexmemcpy(u8* dst, const u16* words, u32 count, u8 width) {
         MgrErrorRaise(553, __LINE__, m_file, ImxNfcText::kFlexmemcpyError);
 }
 
+void ImxNfcFrame::HammingTablePage(u32 d, u8* page, MtdBbtCopy copy) {
+    const u32 T = m_mainarea_sz_words / 4;
+    for (u32 k = 0; k < T; ++k) page[k] = 0xFF;
+    MtdBbtPutDescriptor(page + T, copy, 6);
+    // A block beyond the entries is not written (the socket has failed).
+    for (u32 i = 0; i < Listed(d); ++i) MtdBbtMarkBad(page, T, m_bad_blk_list[d][i].blk);
+    if (m_dev_word_size == 2) SwapEndianBuff(page, m_page_sz_bytes);
+    const u32 ecc = make_ecc_512byte(page);
+    page[T + 6] = (u8)(ecc & 0xFFu);
+    page[T + 7] = (u8)((ecc >> 8) & 0xFFu);
+    page[T + 8] = (u8)((ecc >> 16) & 0xFFu);
+    const u32 ecc3 = make_ecc_3byte(page + T);
+    page[T + 9] = (u8)(ecc3 & 0xFFu);
+    page[T + 10] = (u8)((ecc3 >> 8) & 0xFFu);
+}
+
+void ImxNfcFrame::HammingPostSearching(int i) {
+    if (i == 0) Post(ImxNfcText::kSearching173, i, (unsigned)m_mainarea_sz_words);
+}
+
+void ImxNfcFrame::HammingPostSignature(u32 d, int i) {
+    if (m_debug > 1)
+        Post(ImxNfcText::kSignatureFound, (int)SocketNumChange(d + 1), (int)(m_dev_blocks - kTablePages) + i, i);
+}
+
+void ImxNfcFrame::HammingPostOwnBlockBad(u32 d, u32 b, int i, bool enable) {
+    Post(enable ? ImxNfcText::kOwnBadEnable173 : ImxNfcText::kOwnBadDisable173, (int)SocketNumChange(d + 1), (int)b,
+         i);
+}
+
 // ------------------------------------------------------------ read-back
 
 int ImxNfcFrame::BB_QueryStyle() { return BBMARK_TABLE; }
@@ -272,8 +307,12 @@ int ImxNfcFrame::BB_InitialHandleBBMark() {
     m_table_index = -1;
     if (m_bad_mask)
         for (u32 b = 0; b < m_dev_blocks; ++b) m_bad_mask[b] = 0;
-    for (auto& t : m_table_block) t = 0;
+    if (TablesClearedPerScan()) TableBlocksClear();
     return 1;
+}
+
+void ImxNfcFrame::TableBlocksClear() {
+    for (auto& t : m_table_block) t = 0;
 }
 
 int ImxNfcFrame::BB_TableQueryPage(int i, int& block, int& page) {
@@ -299,7 +338,7 @@ int ImxNfcFrame::BB_TableAnalyzeResult(int i, u16** data) {
         Flexmemcpy(page, data[d], m_mainarea_sz_words + m_spare_sz_words, 0);
         if (m_dev_word_size == 2) BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 16);
         PostPageRead(d, i, page);
-        if (!TagAccepted(page)) continue;
+        if (!TagAcceptedOn(d, page)) continue;
         PostSignature(d, i);
         for (u32 j = 0; j < bytes; ++j) {
             const u32 at = TableByteOffset(j);
@@ -327,7 +366,7 @@ int ImxNfcFrame::BB_TableAnalyzeResult(int i, u16** data) {
         m_table_block[d] = blk;
         m_table_index = i;
     }
-    return 1;
+    return ReadOn(i);
 }
 
 bool ImxNfcFrame::BB_GetBadBlockInfo(u8* blockMaskMap) {

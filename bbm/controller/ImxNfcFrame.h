@@ -31,6 +31,7 @@
 #include "bbm/PartitionMaps.h"
 #include "bbm/SchemeMemory.h"
 #include "bbm/controller/ControllerText.h"
+#include "bbm/mpf/MtdBbtPage.h"
 #include "types.h"
 
 class ImxNfcFrame : public BBMgr_Qualcomm {
@@ -93,8 +94,17 @@ protected:
     virtual void DebugRefresh() {}
     // Deselects and selects the blocks of the data operations once the
     // partitions are read; by default every block off, then Start..Start +
-    // Length - 1 of every used partition on, one commit.
+    // Length - 1 of every used partition on (PartitionsSelect), one commit.
     virtual void SelectionApply();
+    // True when DUT d's read page (chip byte order) is taken as its table;
+    // by default when it carries the table's tag.
+    virtual bool TagAcceptedOn(u32 d, const u8* page) const { return (void)d, TagAccepted(page); }
+    // The read-back's answer after table page i: 1 reads on (by default
+    // always), 0 stops.
+    virtual int ReadOn(int i) const { return (void)i, 1; }
+    // True when every scan starts without a found table (by default); false
+    // keeps the table blocks until TableBlocksClear.
+    virtual bool TablesClearedPerScan() const { return true; }
     // True when the last partition holds the table block (its blocks 1:1);
     // false makes it an ordinary skip partition.
     virtual bool LastPartitionHoldsTable() const { return true; }
@@ -134,6 +144,24 @@ protected:
     u32 Listed(u32 d) const { return m_bad_blk_list[d] ? m_bad_blk_listed[d] : 0; }
     const u32* Map(u32 d) const { return m_parts.Map(d); }
     void SocketFail(u32 d, u32 address, u32 data);
+    // Every block off, then Start..Start + Length - 1 of every used
+    // partition on; no commit.
+    void PartitionsSelect();
+    // DUT d's logical block goes to phys (after the maps are built).
+    void MapSet(u32 d, u32 logical, u32 phys) { m_parts.Entries(d)[logical] = phys; }
+    // No DUT has a found table.
+    void TableBlocksClear();
+    // The Hamming-coded table page of DUT d in page (its other bytes kept):
+    // bytes 0..T-1 (T = main-area words / 4) 0xFF with 00 for each of the
+    // DUT's bad blocks below 4T, the tag of `copy`, 01, FF at T, the 3-byte
+    // code of bytes 0..511 at T + 6 and the code of bytes T..T+2 at T + 9,
+    // each least significant byte first. On a 16-bit bus the page is
+    // swapped in pairs before the codes are computed.
+    void HammingTablePage(u32 d, u8* page, MtdBbtCopy copy);
+    // The read-back lines of the schemes with the Hamming-coded page.
+    void HammingPostSearching(int i);
+    void HammingPostSignature(u32 d, int i);
+    void HammingPostOwnBlockBad(u32 d, u32 b, int i, bool enable);
 
     const char* m_file;
     u32 m_debug = 0;

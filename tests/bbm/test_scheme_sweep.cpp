@@ -257,6 +257,28 @@ void GbbmTexts(SchemeFixture& f) {
 
 // A 256-block chip of 16-page blocks whose image carries the boot-control
 // header pages at block 252 (signature and one boot entry).
+// A 64-block chip of 4-page blocks of 4096 + 224 bytes whose image carries
+// the i.MX51 boot control block at block 60 (signature, one boot entry).
+void Mx51Chip(SchemeFixture& f) {
+    const u32 N = 64, P = 4, kPage = 4320;
+    f.params.dev_blocks = N;
+    f.params.img_blocks = N;
+    f.params.pages_per_blk = P;
+    f.params.blk_bad_max = 8;
+    f.params.mainarea_words = 4096;
+    f.params.spare_words = 224;
+    std::vector<u8>& img = f.host().Image();
+    img.assign((size_t)N * P * kPage, 0xFF);
+    const size_t at = (size_t)(N - 4) * P * kPage;
+    const u8 sig[4] = {0xB1, 0xB1, 0x0D, 0x40};
+    for (u32 i = 0; i < 4; ++i) img[at + i] = sig[i];
+    for (u32 j = 0; j < 16; ++j) {
+        const size_t e = at + 96 + 48 * j + (j >= 9 ? 26 : 0);
+        for (u32 i = 0; i < 8; ++i) img[e + 4 + i] = 0;
+        if (j > 0) img[e + 4] = 255;
+    }
+}
+
 void Mx31Chip(SchemeFixture& f) {
     const u32 N = 256, P = 16, kPage = 2112;
     f.params.dev_blocks = N;
@@ -335,6 +357,7 @@ const std::map<u32, LeastSettings>& Table() {
         {120, {SmpBoot(), OneBlockImage}},
         {129, {Qmp(), {}}},
         {134, {{}, Mx31Chip}},
+        {177, {{}, Mx51Chip}},
         {118, {{{"Gravlin_Skip: Boot and DMSS Size (in blocks)", 10}, {"Gravlin_Skip: Data 1 Size (in blocks)", 20}, {"Gravlin_Skip: Data 2 Size (in blocks)", 30}}, {}, false, true}},
         {136, {Imp(), {}}},
         {149, {Smp(), {}}},
@@ -364,6 +387,8 @@ const std::map<u32, LeastSettings>& Table() {
         {217, {Qmp(), {}}},
         {219, {Qmp(), {}}},
         {220, {QmpTop(), {}, true}},  // blocks outside the partitions map to themselves
+        {270, {Qmp(), {}, true}},     // blocks outside the partitions map to themselves
+        {197, {{{"SMP Partition Number", 0}}, {}}},
         {257, {QmpTop(), {}, true}},
         {284, {QmpTop(), {}, true}},  // the boot area keeps its bad blocks in place
         {221, {Qmp(), {}}},

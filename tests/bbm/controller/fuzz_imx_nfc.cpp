@@ -1,9 +1,11 @@
 // Arbitrary bytes through the i.MX NFC schemes "Generic MPF NFC_IMX_ECC &
-// BBT" (173) and "Generic MPF NFC BBT ECC" (220): as the image's table page
-// of 173, and as the pages the power-up reads back from the four table
-// blocks of either scheme, on a small chip with a few bad blocks.
+// BBT" (173), "Generic MPF NFC BBT ECC" (220) and "Generic MPF IMX27 BBT"
+// (270): as the image's table page of 173, and as the pages the power-up
+// reads back from the four table blocks of each scheme, on a small chip with
+// a few bad blocks.
 //
-// Input: byte 0 picks the scheme (bit 0), the bad blocks per socket (bits
+// Input: byte 0 picks the scheme (bit 0; 270 when bits 0 and 7 are both
+// set, and byte 13 odd), the bad blocks per socket (bits
 // 1..6, two bits per DUT 0..2) and whether the image page gets its signature
 // whatever the input says (bit 7); bytes 1..12 are the bad blocks; the rest
 // fills the page (zeros after the input's end), which is also read back,
@@ -34,7 +36,8 @@ void RunDaVinci(const std::vector<u8>& page, const bbmtest::BadBlocks& bad);
 
 void Run(const u8* in, size_t size) {
     const u8 sel = size > 0 ? in[0] : 0;
-    const u32 id = (sel & 1) ? 220 : 173;
+    u32 id = (sel & 1) ? 220 : 173;
+    if ((sel & 0x81) == 0x81 && size > 13 && (in[13] & 1)) id = 270;
     bbmtest::BadBlocks bad;
     for (u32 d = 0; d < 3; ++d) {
         const u32 count = (sel >> (1 + 2 * d)) & 3;
@@ -59,7 +62,10 @@ void Run(const u8* in, size_t size) {
     f.params.pages_per_blk = P;
 
     auto err = bbmtest::SchemeFixture::Raised([&] {
-        f.Build(id, bbmtest::QmpSettings({{0, 15, 8}, {16, N - 1, 2}}));
+        if (id == 270)
+            f.Build(id, bbmtest::QmpSettings({{0, 15, 8}, {16, N - 5, 2}}));
+        else
+            f.Build(id, bbmtest::QmpSettings({{0, 15, 8}, {16, N - 1, 2}}));
         f.SetActive(0xF);
         f.Scan(bad);
         u32 sink = 0;
@@ -75,10 +81,15 @@ void Run(const u8* in, size_t size) {
         for (u32 i = 0; i < kPage; ++i) Check(w.beg_data_p[i] == page[i]);
 
         std::vector<u16> words(page.begin(), page.end());
-        f->BB_InitialHandleBBMark();
-        for (int i = 0; i < f->BB_TableGetNumPages() && i < 8; ++i) {
-            u16* data[4] = {words.data(), words.data(), words.data(), words.data()};
-            if (f->BB_TableAnalyzeResult(i, data) == 0) break;
+        // 270 keeps its found tables over scans: read twice, the second time
+        // after new chips.
+        for (int pass = 0; pass < (id == 270 ? 2 : 1); ++pass) {
+            if (pass == 1) f->NewDevicesNotify();
+            f->BB_InitialHandleBBMark();
+            for (int i = 0; i < f->BB_TableGetNumPages() && i < 8; ++i) {
+                u16* data[4] = {words.data(), words.data(), words.data(), words.data()};
+                if (f->BB_TableAnalyzeResult(i, data) == 0) break;
+            }
         }
         std::vector<u8> mask(N + 16, 0xA5);
         if (f->BB_GetBadBlockInfo(mask.data()))
