@@ -29,7 +29,7 @@ protected:
     void DebugRefresh() override { DebugReadKeep(); }
     const char* PreProgText() const override { return ImxNfcText::kPreProg173; }
     void PostSearching(int i) override;
-    void PostSignature(u32 d, int i) override;
+    void PostSignature(u32 d, int i) override { PostSignatureAbove(1, d, i); }
     void PostOwnBlockBad(u32 d, u32 b, int i, u32 j, bool enable) override;
 
 private:
@@ -60,11 +60,6 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::TagAccepted(const u8* page) const { return IsSi
 
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::PostSearching(int i) {
     if (i == 0) Post(ImxNfcText::kSearching173, i, (unsigned)m_mainarea_sz_words);
-}
-
-void BBMgr_GMPF_NFC_IMX_ECC_BBT::PostSignature(u32 d, int i) {
-    if (m_debug > 1)
-        Post(ImxNfcText::kSignatureFound, (int)SocketNumChange(d + 1), (int)(m_dev_blocks - kTablePages) + i, i);
 }
 
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::PostOwnBlockBad(u32 d, u32 b, int i, u32, bool enable) {

@@ -349,6 +349,8 @@ const std::map<u32, LeastSettings>& Table() {
         {217, {Qmp(), {}}},
         {219, {Qmp(), {}}},
         {220, {QmpTop(), {}, true}},  // blocks outside the partitions map to themselves
+        {234, {QmpTop(), {}, true}},
+        {252, {QmpTop(), {}, true}},
         {257, {QmpTop(), {}, true}},
         {284, {QmpTop(), {}, true}},  // the boot area keeps its bad blocks in place
         {221, {Qmp(), {}}},
