@@ -157,10 +157,7 @@ void BBMgr_GMPF_NFC_IMX25_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mod
         return;
     }
     dbgprintf(ImxNfcText::kPageDataGet252, (int)block, (int)page, (int)m_page_sz_bytes);
-    mode = DATA_MODE_PER_DUT;
-    for (auto& buf : m_page)
-        for (u32 k = 0; k < m_page_sz_bytes; ++k) buf[k] = 0xFF;
-    const MtdBbtCopy copy = block == m_dev_blocks - 1 ? kMtdBbtMain : kMtdBbtMirror;
+    const MtdBbtCopy copy = TablePagesStart(block, mode);
     const u16 active = ::ActiveDUTMaskGet();
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
         if (!(active & (1u << d))) continue;

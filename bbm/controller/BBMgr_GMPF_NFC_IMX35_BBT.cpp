@@ -59,12 +59,7 @@ BBMgr_GMPF_NFC_IMX35_BBT::BBMgr_GMPF_NFC_IMX35_BBT(const BB_SCHEME_ARGS& a)
     : ImxNfcFrame(a, _BBFileName, Checks{true, true}, ImxNfcText::kMallocFailed) {}
 
 void BBMgr_GMPF_NFC_IMX35_BBT::Initialize() {
-    const SchemeSetting settings[] = {
-        SchemeSetting::Optional(ImxNfcText::kSettingBbtEnabled, &m_bbt_enabled, 0)
-            .Range(0, 1, ImxNfcText::kBbtEnabledRange),
-        SchemeSetting::Optional(ImxNfcText::kSettingDebug, &m_debug, 1),
-    };
-    SettingsRead(settings, _BBFileName);
+    BbtSettingsRead(m_bbt_enabled);
     Post(ImxNfcText::kBuilt220, __DATE__, __TIME__, (int)m_bbt_enabled, (int)m_debug);
     ImxNfcFrame::Initialize();
 }
@@ -100,10 +95,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mod
     if (page != 0 || (block != m_dev_blocks - 1 && block != m_dev_blocks - 2)) return;
     Post(ImxNfcText::kPageDataGet220, (int)block, (int)page, (int)m_page_sz_bytes, (unsigned)m_bbt_enabled);
     if (m_bbt_enabled != 0) return;
-    mode = DATA_MODE_PER_DUT;
-    for (auto& buf : m_page)
-        for (u32 k = 0; k < m_page_sz_bytes; ++k) buf[k] = 0xFF;
-    const MtdBbtCopy copy = block == m_dev_blocks - 1 ? kMtdBbtMain : kMtdBbtMirror;
+    const MtdBbtCopy copy = TablePagesStart(block, mode);
     const u16 active = ::ActiveDUTMaskGet();
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
         if (!(active & (1u << d))) continue;

@@ -58,12 +58,7 @@ BBMgr_MPF_MECC::BBMgr_MPF_MECC(const BB_SCHEME_ARGS& a)
     : ImxNfcFrame(a, _BBFileName, Checks{true, true}, ImxNfcText::kMallocFailed) {}
 
 void BBMgr_MPF_MECC::Initialize() {
-    const SchemeSetting settings[] = {
-        SchemeSetting::Optional(ImxNfcText::kSettingBbtEnabled, &m_bbt_enabled, 0)
-            .Range(0, 1, ImxNfcText::kBbtEnabledRange),
-        SchemeSetting::Optional(ImxNfcText::kSettingDebug, &m_debug, 1),
-    };
-    SettingsRead(settings, _BBFileName);
+    BbtSettingsRead(m_bbt_enabled);
     Post(ImxNfcText::kBuilt234, __DATE__, __TIME__, (int)m_bbt_enabled, (int)m_debug);
     SelfTest();
     ImxNfcFrame::Initialize();
@@ -77,13 +72,7 @@ void BBMgr_MPF_MECC::SelfTest() {
     sector[3] = 0x10;
     u8 ecc[4];
     ComputeECC_V1(sector, ecc);
-    bool wrong = false;
-    for (u32 k = 0; k < 4; ++k) {
-        if (ecc[k] == kKnown[k]) continue;
-        Post(ImxNfcText::kEccCalcError, (unsigned)k, (unsigned)kKnown[k], (unsigned)ecc[k]);
-        wrong = true;
-    }
-    if (wrong) MgrErrorRaise(552, __LINE__, _BBFileName, ImxNfcText::kWrongEcc);
+    KnownAnswerCompare(kKnown, ecc, 4);
 }
 
 
@@ -103,10 +92,7 @@ void BBMgr_MPF_MECC::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** da
     if (m_bbt_enabled != 0) return;
     if (page != 0 || (block != m_dev_blocks - 1 && block != m_dev_blocks - 2)) return;
     Post(ImxNfcText::kPageDataGet220, (int)block, (int)page, (int)m_page_sz_bytes, (unsigned)m_bbt_enabled);
-    mode = DATA_MODE_PER_DUT;
-    for (auto& buf : m_page)
-        for (u32 k = 0; k < m_page_sz_bytes; ++k) buf[k] = 0xFF;
-    const MtdBbtCopy copy = block == m_dev_blocks - 1 ? kMtdBbtMain : kMtdBbtMirror;
+    const MtdBbtCopy copy = TablePagesStart(block, mode);
     const u16 active = ::ActiveDUTMaskGet();
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
         if (!(active & (1u << d))) continue;

@@ -249,14 +249,33 @@ void ImxNfcFrame::RsKnownAnswerCheck(MtdBbtCopy copy, bool postSanity) {
     NfcRs9Ecc(sector, ecc);
     if (postSanity)
         Post(ImxNfcText::kSanityCheck, ecc[0], ecc[1], ecc[2], ecc[3], ecc[4], ecc[5], ecc[6], ecc[7], ecc[8]);
-    const u8* known = copy == kMtdBbtMain ? kMainKnown : kMirrorKnown;
+    KnownAnswerCompare(copy == kMtdBbtMain ? kMainKnown : kMirrorKnown, ecc, 9);
+}
+
+void ImxNfcFrame::KnownAnswerCompare(const u8* known, const u8* got, u32 n) {
     bool wrong = false;
-    for (u32 k = 0; k < 9; ++k) {
-        if (ecc[k] == known[k]) continue;
-        Post(ImxNfcText::kEccCalcError, (unsigned)k, (unsigned)known[k], (unsigned)ecc[k]);
+    for (u32 k = 0; k < n; ++k) {
+        if (got[k] == known[k]) continue;
+        Post(ImxNfcText::kEccCalcError, (unsigned)k, (unsigned)known[k], (unsigned)got[k]);
         wrong = true;
     }
     if (wrong) MgrErrorRaise(552, __LINE__, m_file, ImxNfcText::kWrongEcc);
+}
+
+void ImxNfcFrame::BbtSettingsRead(u32& bbtEnabled) {
+    const SchemeSetting settings[] = {
+        SchemeSetting::Optional(ImxNfcText::kSettingBbtEnabled, &bbtEnabled, 0)
+            .Range(0, 1, ImxNfcText::kBbtEnabledRange),
+        SchemeSetting::Optional(ImxNfcText::kSettingDebug, &m_debug, 1),
+    };
+    SettingsRead(settings, m_file);
+}
+
+MtdBbtCopy ImxNfcFrame::TablePagesStart(u32 block, DATA_MODE_E& mode) {
+    mode = DATA_MODE_PER_DUT;
+    for (auto& buf : m_page)
+        for (u32 k = 0; k < m_page_sz_bytes; ++k) buf[k] = 0xFF;
+    return block == m_dev_blocks - 1 ? kMtdBbtMain : kMtdBbtMirror;
 }
 
 void ImxNfcFrame::BlockNumTranslate(u32 logical, u32* phys) {

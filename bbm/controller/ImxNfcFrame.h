@@ -158,6 +158,15 @@ protected:
     // TableByteOffset(j) (held bytes passed over); on a 16-bit bus the page
     // swapped in pairs. The member adds its code bytes.
     void TablePageBuild(u32 d, MtdBbtCopy copy, u32 block, u8* page);
+    // "BBT Enabled" (absent 0; 0 or 1) and the debug level (absent 1), the
+    // settings of the schemes with generated tables.
+    void BbtSettingsRead(u32& bbtEnabled);
+    // Page 0 of table block `block` (N - 1: main copy, else the mirror)
+    // begins: mode per DUT, the four page buffers all 0xFF; gives the copy.
+    MtdBbtCopy TablePagesStart(u32 block, DATA_MODE_E& mode);
+    // An encoder's n bytes `got` against `known`: every byte that differs is
+    // posted, then 552 "Bbt0 Signature has wrong ECC value.".
+    void KnownAnswerCompare(const u8* known, const u8* got, u32 n);
     // The Reed-Solomon encoder (NfcRs9Ecc) against the known check bytes of
     // sector 0 of a clean table page of `copy`: every byte that differs is
     // posted, then 552 "Bbt0 Signature has wrong ECC value."; with

@@ -12,15 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "bbm/SchemeFixture.h"
 #include "bbm/controller/ControllerText.h"
-#include "bbm/mpf/NfcRs9Ecc.h"
-#include "bbm/mpf/QmpSettings.h"
+#include "bbm/controller/ImxTableRef.h"
 
 namespace {
 
+using bbmtest::HasLine;
 using bbmtest::QmpPart;
-using bbmtest::QmpSettings;
 using bbmtest::SchemeFixture;
 using bbmtest::Settings;
 typedef std::vector<u8> Bytes;
@@ -29,49 +27,13 @@ const u32 N = 8192;
 const u32 kPage = 2112;
 const u32 U = 0xFFFFFFFFu;
 
-u32 At(u32 j) { return j < 512 ? j : j + 16; }
-
-// The page as the chip must hold it: all 0xFF, the entries, the tag at 512,
-// the check bytes of sectors 0 and 1 over their first 519 bytes.
 Bytes RefPage(const char* tag, const std::vector<u32>& bad) {
-    Bytes p(kPage, 0xFF);
-    for (u32 b : bad) p[At(b / 4)] = (u8)(p[At(b / 4)] & ~(3u << (2 * (b % 4))));
-    std::copy(tag, tag + 4, p.begin() + 512);
-    p[516] = 0x01;
-    NfcRs9Ecc(p.data(), p.data() + 519);
-    NfcRs9Ecc(p.data() + 528, p.data() + 1047);
-    return p;
+    return bbmtest::ImxTableRefPage(bbmtest::ImxTableCode::kReedSolomon, tag, bad);
 }
 
-bool Has(const std::vector<std::string>& lines, const std::string& l) {
-    return std::find(lines.begin(), lines.end(), l) != lines.end();
-}
-
-class Imx25 : public ::testing::Test {
+class Imx25 : public bbmtest::ImxTableTest {
 protected:
-    void Build(std::vector<QmpPart> parts = {{0, 8179, 8000}, {8180, N - 1, 4}}, Settings extra = {}) {
-        Settings s = QmpSettings(parts);
-        s.insert(s.end(), extra.begin(), extra.end());
-        f.Build(252, s);
-        f.SetActive(0xF);
-    }
-    bool Failed(unsigned d) {
-        for (const auto& r : f.host().FailReports())
-            if (r.dut_mask & (1u << d)) return true;
-        return false;
-    }
-    bool ReadBack(const Bytes& page, std::vector<u8>& mask, int at) {
-        f->BB_InitialHandleBBMark();
-        const Bytes blank(kPage, 0xFF);
-        for (int i = 0; i < 4; ++i) {
-            std::vector<u16> w(i == at ? page.begin() : blank.begin(), i == at ? page.end() : blank.end());
-            u16* data[4] = {w.data(), w.data(), w.data(), w.data()};
-            EXPECT_EQ(f->BB_TableAnalyzeResult(i, data), 1);
-        }
-        mask.assign(N, 0);
-        return f->BB_GetBadBlockInfo(mask.data());
-    }
-    SchemeFixture f;
+    void Build(const std::vector<QmpPart>& parts = {{0, 8179, 8000}, {8180, N - 1, 4}}) { BuildScheme(252, parts); }
 };
 
 TEST_F(Imx25, TopFourLogicalBlocksOnTheFourHighestGoodBlocks) {
@@ -103,7 +65,7 @@ TEST_F(Imx25, TopFourLogicalBlocksOnTheFourHighestGoodBlocks) {
             EXPECT_EQ(r.data, 0x4444);
             char line[160];
             std::snprintf(line, sizeof line, ImxNfcText::kTooManyBad252, (int)r.address, 1, 4);
-            EXPECT_TRUE(Has(f.Events(), line));
+            EXPECT_TRUE(HasLine(f.Events(), line));
         }
     }
     // The walk's lines go to the debug channel.
@@ -127,7 +89,7 @@ TEST_F(Imx25, SelectionAndPartitionChecks) {
     Build({{0, 9, 8}, {10, N - 1, 4}});
     EXPECT_FALSE(f.Scan({{3, {1, 2, 3}}}));
     EXPECT_TRUE(Failed(3));
-    EXPECT_TRUE(Has(f.Events(), "Not enough blocks in part 0 on DUT1 \n"));
+    EXPECT_TRUE(HasLine(f.Events(), "Not enough blocks in part 0 on DUT1 \n"));
 }
 
 TEST_F(Imx25, TablePagesWithSectorZeroAndOneCheckBytes) {

@@ -9,65 +9,26 @@
 #include <string>
 #include <vector>
 
-#include "bbm/EccGen.h"
-#include "bbm/SchemeFixture.h"
 #include "bbm/controller/ControllerText.h"
-#include "bbm/mpf/QmpSettings.h"
+#include "bbm/controller/ImxTableRef.h"
 
 namespace {
 
+using bbmtest::HasLine;
 using bbmtest::QmpPart;
-using bbmtest::QmpSettings;
-using bbmtest::SchemeFixture;
 using bbmtest::Settings;
 typedef std::vector<u8> Bytes;
 
 const u32 N = 8192;
 const u32 kPage = 2112;
 
-u32 At(u32 j) { return j < 512 ? j : j + 16; }
-
-// The page as the chip must hold it, written from the layout: all 0xFF, the
-// entries, the tag at 512, the two codes.
 Bytes RefPage(const char* tag, const std::vector<u32>& bad) {
-    Bytes p(kPage, 0xFF);
-    for (u32 b : bad) p[At(b / 4)] = (u8)(p[At(b / 4)] & ~(3u << (2 * (b % 4))));
-    std::copy(tag, tag + 4, p.begin() + 512);
-    p[516] = 0x01;
-    ComputeECC_V1(p.data(), p.data() + 519);
-    ComputeECC_V1(p.data() + 528, p.data() + 1047);
-    return p;
+    return bbmtest::ImxTableRefPage(bbmtest::ImxTableCode::kHamming, tag, bad);
 }
 
-bool Has(const std::vector<std::string>& lines, const std::string& l) {
-    return std::find(lines.begin(), lines.end(), l) != lines.end();
-}
-
-class Mecc : public ::testing::Test {
+class Mecc : public bbmtest::ImxTableTest {
 protected:
-    void Build(Settings extra = {}, std::vector<QmpPart> parts = {{0, 99, 10}, {8000, N - 1, 2}}) {
-        Settings s = QmpSettings(parts);
-        s.insert(s.end(), extra.begin(), extra.end());
-        f.Build(234, s);
-        f.SetActive(0xF);
-    }
-    bool Failed(unsigned d) {
-        for (const auto& r : f.host().FailReports())
-            if (r.dut_mask & (1u << d)) return true;
-        return false;
-    }
-    bool ReadBack(const Bytes& page, std::vector<u8>& mask, int at = 3) {
-        f->BB_InitialHandleBBMark();
-        const Bytes blank(kPage, 0xFF);
-        for (int i = 0; i < 4; ++i) {
-            std::vector<u16> w(i == at ? page.begin() : blank.begin(), i == at ? page.end() : blank.end());
-            u16* data[4] = {w.data(), w.data(), w.data(), w.data()};
-            EXPECT_EQ(f->BB_TableAnalyzeResult(i, data), 1);
-        }
-        mask.assign(N, 0);
-        return f->BB_GetBadBlockInfo(mask.data());
-    }
-    SchemeFixture f;
+    void Build(const Settings& extra = {}) { BuildScheme(234, {{0, 99, 10}, {8000, N - 1, 2}}, extra); }
 };
 
 TEST_F(Mecc, TablePagesCarryTheHammingCodes) {
@@ -123,7 +84,7 @@ TEST_F(Mecc, EntriesUnderSectorOneCodeBytesFailTheSocket) {
         if (c.fails) {
             char line[160];
             std::snprintf(line, sizeof line, ImxNfcText::kBadUnderCode, (int)c.bad, 2, 1047 + (c.bad / 4 - 1031));
-            EXPECT_TRUE(Has(f.Events(), line));
+            EXPECT_TRUE(HasLine(f.Events(), line));
             // Its page keeps the code bytes; the entry is not written.
             const auto r = f.Page(N - 1, 0);
             EXPECT_EQ(Bytes(r.data[2], r.data[2] + kPage), RefPage("Bbt0", {}));
@@ -161,7 +122,7 @@ TEST_F(Mecc, OwnBlockBadSelectsTheMainTableBlockAtAnyDebugLevel) {
         EXPECT_EQ(mask[N - 1], 0);
         char line[160];
         std::snprintf(line, sizeof line, ImxNfcText::kOwnBadEnable173, 4, (int)(N - 1), 3);
-        EXPECT_EQ(Has(f.Events(), line), c.level != 0);
+        EXPECT_EQ(HasLine(f.Events(), line), c.level != 0);
         EXPECT_EQ(f.host().Selected(1, N - 1), c.selected);
         EXPECT_EQ(f.host().Selected(0, N - 1), c.selected || c.level == 0);
     }
