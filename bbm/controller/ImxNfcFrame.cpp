@@ -104,6 +104,7 @@ void ImxNfcFrame::Initialize() {
         if (!p) p.Take(m_api_p, m_page_sz_bytes, __LINE__, m_file, m_alloc_fail);
     if (!m_bad_mask) m_bad_mask.Take(m_api_p, m_dev_blocks, __LINE__, m_file, m_alloc_fail);
     if (!m_stage) m_stage = HeapTake<u8>(m_api_p, (size_t)m_page_sz_words * 2, __LINE__, m_file, m_alloc_fail);
+    if (!m_table) m_table = HeapTake<u8>(m_api_p, TableBytes(), __LINE__, m_file, m_alloc_fail);
 
     m_parts.Read(*this);
     for (u32 k = 0; k < kPartitions; ++k)
@@ -211,12 +212,16 @@ void ImxNfcFrame::PostAddingBad(u32 d, u32 block, u32 b, u32 at, u8 now) {
          (unsigned)at, (unsigned)now, (unsigned)(b % 4));
 }
 
+u32 ImxNfcFrame::TableBytes() const {
+    const u32 blocks = m_dev_blocks < TableEntries() ? m_dev_blocks : TableEntries();
+    return (blocks + 3) / 4;
+}
+
 void ImxNfcFrame::TablePageBuild(u32 d, MtdBbtCopy copy, u32 block, u8* page) {
     for (u32 k = 0; k < m_page_sz_bytes; ++k) page[k] = 0xFF;
     MtdBbtPutDescriptor(page + kTagAt, copy, kTagBytes);
     const u32 blocks = m_dev_blocks < TableEntries() ? m_dev_blocks : TableEntries();
-    const u32 bytes = (blocks + 3) / 4;
-    if (!m_table) m_table = HeapTake<u8>(m_api_p, bytes, __LINE__, m_file, m_alloc_fail);
+    const u32 bytes = TableBytes();
     u8* table = m_table.get();
     for (u32 j = 0; j < bytes; ++j) table[j] = 0xFF;
     const BadBlkTable* list = m_bad_blk_list[d];

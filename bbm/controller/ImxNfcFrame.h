@@ -21,9 +21,15 @@
 // blocks; sockets without a table among sockets with one are failed
 // (address 0x4242).
 //
-// A member scheme plugs in its table page (PageDataGet), its partition
-// checks and selection, the placement of its last partition, where its
-// tag and entries lie in a read page, its texts and its debug setting.
+// Generated table pages are built here (TablePageBuild) at the member's
+// placement of the table bytes; table bytes that lie under the member's
+// code bytes hold no entries: a socket with a listed bad block there fails,
+// and the read-back passes them over.
+//
+// A member scheme plugs in its table page (PageDataGet) and code bytes, its
+// partition checks and selection, the placement of its last partition,
+// where its tag and entries lie in a read page, what a table marking its
+// own block bad does, its texts and its debug setting.
 #pragma once
 
 #include "BadBlockMgr.h"
@@ -232,6 +238,8 @@ private:
     };
 
     void CapacityCheck(u32 d);
+    // Bytes of the table: its entries for the device's blocks.
+    u32 TableBytes() const;
 
     Checks m_checks;
     const char* m_alloc_fail;
