@@ -101,6 +101,14 @@ u32 make_ecc_3byte(const u8* data) {
     return ~e & 0x3FFu;
 }
 
+void ComputeECC_V1(const u8* data, u8* out4) {
+    const SwHammingParities h = SwHammingParity(data, 512, 12);
+    out4[0] = (u8)~(h.p >> 8);
+    out4[1] = (u8)~(h.p & 0xFFu);
+    out4[2] = (u8)~(h.q >> 8);
+    out4[3] = (u8)~(h.q & 0xFFu);
+}
+
 void Compute256(const u8* data, u8* ecc) {
     const SwHammingParities h = SwHammingParity(data, 256, 11);
     const u8 b0 = (u8)(Pair(h, 7) | (Pair(h, 8) << 2) | (Pair(h, 9) << 4) | (Pair(h, 10) << 6));

@@ -59,6 +59,12 @@ u32 make_ecc_512byte(const u8* sector);
 // the 10 bits complemented (three zero bytes give 0x3FF), bits 10-31 zero.
 u32 make_ecc_3byte(const u8* data);
 
+// The 4-byte code of data[0..511] into out4[0..3], complemented:
+//   out4[0] = ~(P >> 8) (upper four bits 1), out4[1] = ~(P & 0xFF),
+//   out4[2] = ~(Q >> 8) (upper four bits 1), out4[3] = ~(Q & 0xFF).
+// 512 bytes of 0x00 or of 0xFF give FF FF FF FF.
+void ComputeECC_V1(const u8* data, u8* out4);
+
 // The 3-byte code of data[0..255] (position bits 0-2 the bit number, 3-10
 // the byte index) into ecc[0..2], complemented, bit 7 first:
 //   byte 0: P10 Q10 P9 Q9 P8 Q8 P7 Q7

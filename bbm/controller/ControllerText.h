@@ -31,6 +31,7 @@ inline constexpr char kNoTableBlock[] = "No good block for the BB-table in parti
 inline constexpr char kTableBlockTaken[] =
     "BB-table block %d on DUT%d also holds image block %d of partition %d";
 inline constexpr char kBadBeyondTable[] = "Bad block %d on DUT%d lies beyond the %d blocks the BB-table holds";
+inline constexpr char kBadUnderCode[] = "Bad block %d on DUT%d has no BB-table entry: page byte %u holds ECC";
 inline constexpr char kPartitionHeader[] = "Skt P StartB EndB Size BB";
 inline constexpr char kPartitionRow[] = "%3X %1X %4d %4d %4d %4d";
 inline constexpr char kMappedRow[] = "SKT:%d, Blocks mapped %d --> %d";
@@ -76,6 +77,27 @@ inline constexpr char kNoBlocksForBbts[] = "There are no enough blocks for BBTs.
 inline constexpr char kBbtsMapped[] = "SKT:%d BBT[0] mapped %d --> %d, BBT[1] mapped %d --> %d\n";
 inline constexpr char kTooManyBadInBbts[] = "Too many bad (%d) blocks in BBTs reserved blocks on DUT%d";
 inline constexpr char kBbtOnImageBlock[] = "BB-table block %d on DUT%d also holds image block %d";
+
+// "MPF MECC".
+inline constexpr char kBuilt234[] = "BBMgr_MPF_MECC was built on %s %s    Bbt-P?:%d dbg:%d";
+inline constexpr char kSearching234[] = "BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X";
+inline constexpr char kHello234[] = "BBMgr_MPF_MECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x";
+
+// "Generic MPF NFC IMX25 BBT" (its progress lines go to the debug channel).
+inline constexpr char kLengthExceedsPart252[] = "Partition length exceeds part size.";
+inline constexpr char kNotEnoughBlocks252[] = "Not enough blocks in part %d on DUT%d \n";
+inline constexpr char kTooManyBad252[] = "Too many bad (%d) blocks in part %d on DUT%d";
+inline constexpr char kMappedTable252[] = "Mapped socket: %d  BB/PP-table %d blocks to: %d \n";
+inline constexpr char kPageDataGet252[] = "PageDataGet Blk:%d P:%d S:%d\n";
+inline constexpr char kAddingBad252[] = "skt: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x\n";
+inline constexpr char kAdded252[] = "Added BB-TABLE in image.bin %d %d %x %x\n";
+inline constexpr char kEcc252[] = "ECC : ";
+inline constexpr char kEccByte252[] = "%2X ";
+inline constexpr char kHello252[] =
+    "GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x\n";
+inline constexpr char kSignatureFound252[] = "BB-Signature found in device: %d  block: %d  index: %d\n";
+inline constexpr char kOwnBadEnable252[] =
+    "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.\n";
 
 // "MPF IECC".
 inline constexpr char kSettingEccStart[] = "Internal ECC Starting Block #";

@@ -245,6 +245,45 @@ TEST(MakeEcc512Byte, MatchesReference) {
     }
 }
 
+// ComputeECC_V1: ~(P >> 8), ~(P & FF), ~(Q >> 8), ~(Q & FF).
+Bytes RefComputeEccV1(const Bytes& d) {
+    const RefParities r = RefHamming(d);
+    u32 p = 0, q = 0;
+    for (int m = 0; m < 12; ++m) {
+        p |= (u32)r.p[m] << m;
+        q |= (u32)r.q[m] << m;
+    }
+    return {(u8)~(p >> 8), (u8)~p, (u8)~(q >> 8), (u8)~q};
+}
+
+TEST(ComputeEccV1, KnownAnswersAndReference) {
+    struct Case {
+        u8 fill;
+        int index;  // byte set to value, -1 for none
+        u8 value;
+        Bytes code;
+    };
+    const Case cases[] = {
+        {0x00, -1, 0, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {0xFF, -1, 0, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {0x00, 3, 0x10, {0xFF, 0xE3, 0xF0, 0x1C}},
+    };
+    for (const auto& c : cases) {
+        Bytes d(512, c.fill);
+        if (c.index >= 0) d[(size_t)c.index] = c.value;
+        u8 out[4];
+        ComputeECC_V1(d.data(), out);
+        EXPECT_EQ(Bytes(out, out + 4), c.code) << (int)c.fill << " " << c.index;
+    }
+    for (const Bytes& d : Sectors()) {
+        u8 out[4];
+        ComputeECC_V1(d.data(), out);
+        EXPECT_EQ(Bytes(out, out + 4), RefComputeEccV1(d));
+        EXPECT_EQ(out[0] & 0xF0, 0xF0);
+        EXPECT_EQ(out[2] & 0xF0, 0xF0);
+    }
+}
+
 TEST(MakeEcc3Byte, KnownAnswerAndReference) {
     const u8 zero[3] = {0, 0, 0};
     EXPECT_EQ(make_ecc_3byte(zero), 0x3FFu);

@@ -389,6 +389,8 @@ const std::map<u32, LeastSettings>& Table() {
         {220, {QmpTop(), {}, true}},  // blocks outside the partitions map to themselves
         {270, {Qmp(), {}, true}},     // blocks outside the partitions map to themselves
         {197, {{{"SMP Partition Number", 0}}, {}}},
+        {234, {QmpTop(), {}, true}},
+        {252, {QmpTop(), {}, true}},
         {257, {QmpTop(), {}, true}},
         {284, {QmpTop(), {}, true}},  // the boot area keeps its bad blocks in place
         {221, {Qmp(), {}}},
