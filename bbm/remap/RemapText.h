@@ -205,3 +205,23 @@ inline constexpr char kDbgPointerPastEnd[] = "Kelvantor2: pointer 0x%08X past th
 inline constexpr char kDtor[] = "BBMgr_Kelvantor2: dtor\n";
 inline constexpr char kDtor1[] = "BBMgr_Kelvantor2_1: dtor\n";
 }  // namespace Kelvantor2Text
+
+// The VQ KoFFS map scheme.
+namespace KoffsText {
+inline constexpr char kCtor[] = "BBMgr_VQ_KOFFS: ctor\n";
+inline constexpr char kDtor[] = "BBMgr_VQ_KOFFS: dtor\n";
+inline constexpr char kDbgInitialize[] = "BBMgr_VQ_KOFFS::Initialize()\n";
+inline constexpr char kEvtTooManyAllowed[] =
+    "ERROR: ONLY 120 bad blocks at maximum supported!, but currently m_blk_bad_max = #%d\n";
+inline constexpr char kTooManyAllowed[] = "Too many bad block allowed";
+inline constexpr char kEvtMapBlocks[] =
+    "The two sectors(#%d, #%d) of sector table are reserved as 'BBM map blocks' and there should be empty in "
+    "your data file\n";
+inline constexpr char kDbgMapPhyBlk1[] = "m_Map_PhyBlk_1[dut 0 ~ 3] = 0x%X, 0x%X, 0x%X, 0x%X\n";
+inline constexpr char kDbgMapPhyBlk2[] = "m_Map_PhyBlk_2[dut 0 ~ 3] = 0x%X, 0x%X, 0x%X, 0x%X\n";
+// The image has fewer blocks than the two map blocks and the reserve need.
+inline constexpr char kNoRoomForMap[] = "%u image blocks leave no room for the two map blocks beside %u reserved blocks";
+// A socket whose replacements cannot all be recorded.
+inline constexpr char kRsvTooSmall[] = "Reserved block array too small, need:%d blocks on DUT%d \n";
+inline constexpr char kEntryPastMap[] = "Replacement block %d on DUT%d lies past the 120 entries of the map sector\n";
+}  // namespace KoffsText
