@@ -225,3 +225,25 @@ inline constexpr char kNoRoomForMap[] = "%u image blocks leave no room for the t
 inline constexpr char kRsvTooSmall[] = "Reserved block array too small, need:%d blocks on DUT%d \n";
 inline constexpr char kEntryPastMap[] = "Replacement block %d on DUT%d lies past the 120 entries of the map sector\n";
 }  // namespace KoffsText
+
+// The Pellarin NAND table scheme.
+namespace PellarinText {
+inline constexpr char kBlankPageNoMemory[] = "Unable to allocate Blank Page memory";
+inline constexpr char kBbmNoMemory[] = "Unable to allocate BBM table memory";
+inline constexpr char kBbtNoMemory[] = "Unable to allocate BBT table memory";
+inline constexpr char kBadBbt[] = "Bad BBT table";
+inline constexpr char kBbmTooLarge[] = "BBM table is larger than one block";
+inline constexpr char kMarkerBbm1[] = "m1Bb";
+inline constexpr char kMarkerBbm0[] = "bB0m";
+inline constexpr char kMarkerBbt1[] = "t1Bb";
+inline constexpr char kMarkerBbt0[] = "bB0t";
+inline constexpr char kMarkerNfi[] = "fN0i";
+// Fewer image blocks than the bad blocks and the five table blocks need.
+inline constexpr char kTooFewImageBlocks[] = "%u image blocks leave no room for the five table blocks beside %u bad blocks";
+// A spare area that cannot hold the codes of the table pages.
+inline constexpr char kSpareTooSmall[] = "A spare area of %u bytes cannot hold the table page codes (%u bytes)";
+// A BBM entry beyond the BBM pages the tables write.
+inline constexpr char kBbmPastPages[] = "The BBM entry of block %u lies past the %u BBM pages";
+// A socket whose replacements would reach its table blocks.
+inline constexpr char kPoolUsedUp[] = "No replacement below the table blocks for block %u on Skt%d";
+}  // namespace PellarinText
