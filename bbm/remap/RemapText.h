@@ -247,3 +247,23 @@ inline constexpr char kBbmPastPages[] = "The BBM entry of block %u lies past the
 // A socket whose replacements would reach its table blocks.
 inline constexpr char kPoolUsedUp[] = "No replacement below the table blocks for block %u on Skt%d";
 }  // namespace PellarinText
+
+// The YMK training scheme.
+namespace YmkText {
+inline constexpr char kSettingBBTSize[] = "Bad Block Table Size";
+inline constexpr char kSettingBitMaskSize[] = "Bit Mask Table Size";
+inline constexpr char kCtor[] = "BBMgr_MTK_YMK::ctor\n";
+inline constexpr char kDtor[] = "BBMgr_MTK_YMK: dtor\n";
+inline constexpr char kDbgBBTSize[] = "m_usBBTSize = %d\n";
+inline constexpr char kDbgBitMaskSize[] = "m_usBitMaskSize = %d\n";
+inline constexpr char kRbaNotAtEnd[] = "RBA area is not at the end of the device";
+inline constexpr char kEffectiveBlockExceeds[] = "effective block number exceeds device size";
+inline constexpr char kDbgMakeBitMask[] = "Make BitMaskTable : blk = %d, page = %d\n";
+inline constexpr char kDbgMakeBadBlk[] = "Make BadBlkTable : blk = %d, page = %d\n";
+inline constexpr char kTableOverflow[] = "Bad block Table overflow : %d bad blocks on DUT%d \n";
+// Tables that do not fit what the table pages carry.
+inline constexpr char kBitMaskPastPage[] = "Bit Mask Table Size %u exceeds the %u main bytes of a page";
+inline constexpr char kListPastBlock[] = "Bad Block Table Size %u needs %u list pages after page 4, a block has %u pages";
+inline constexpr char kBitMaskTooSmall[] = "Bad block %d lies past the %d bytes of the bit mask on DUT%d \n";
+inline constexpr char kListTooLong[] = "%d bad blocks do not fit the %d bytes of the bad block table on DUT%d \n";
+}  // namespace YmkText

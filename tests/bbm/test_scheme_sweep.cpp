@@ -380,6 +380,7 @@ const std::map<u32, LeastSettings>& Table() {
         {213, {MtkMtd(), [](SchemeFixture& f) { f.params.img_blocks = 20; }}},
         {214, {{}, [](SchemeFixture& f) { f.params.blk_bad_max = 20; }}},
         {174, {{}, {}, false, false, true}},
+        {148, {{{"Bad Block Table Size", 40}, {"Bit Mask Table Size", 1024}}, {}}},
         {215, {Smp(), {}}},
         {209, {}},
         {267, {QmpNineGiven(), {}}},
