@@ -196,14 +196,8 @@ void BBMgr_MTK_YMK::BlockNumTranslate(u32 logical, u32* phys) {
     u32 p = logical + m_uba_start;
     if (m_uba_start <= m_rba_start && m_rba_start <= p) p += m_rba_size;
     if (p >= N) MgrErrorRaise(553, __LINE__, _BBFileName, YmkText::kEffectiveBlockExceeds);
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        phys[d] = p;
-        for (u32 j = 0; j < m_bad_blk_listed[d]; ++j)
-            if (m_bad_blk_list[d][j].blk == p) {
-                phys[d] = m_bad_blk_list[d][j].replace_blk;
-                break;
-            }
-    }
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
+        phys[d] = BadListView(m_bad_blk_list[d], m_bad_blk_listed[d]).ReplacementOf(p);
 }
 
 u32 BBMgr_MTK_YMK::NumWordsProgPerPageGet(u32 block, u32) {

@@ -242,12 +242,7 @@ void BBMgr_Pellarin_NAND::BlockNumTranslate(u32 logical, u32* phys) {
         } else if (logical >= first) {
             phys[d] = m_table_blk[d][logical - first];
         } else {
-            phys[d] = logical;
-            for (u32 j = 0; j < m_bad_blk_listed[d]; ++j)
-                if (m_bad_blk_list[d][j].blk == logical) {
-                    phys[d] = m_bad_blk_list[d][j].replace_blk;
-                    break;
-                }
+            phys[d] = BadListView(m_bad_blk_list[d], m_bad_blk_listed[d]).ReplacementOf(logical);
         }
     }
 }

@@ -164,12 +164,7 @@ void BBMgr_VQ_KOFFS::BlockNumTranslate(u32 logical, u32* phys) {
         } else if (logical > m_map_lblk1) {
             phys[d] = BLOCK_UNMAPPED;  // the reserve's place in the image
         } else {
-            phys[d] = logical;
-            for (u32 j = 0; j < m_bad_blk_listed[d]; ++j)
-                if (m_bad_blk_list[d][j].blk == logical) {
-                    phys[d] = m_bad_blk_list[d][j].replace_blk;
-                    break;
-                }
+            phys[d] = BadListView(m_bad_blk_list[d], m_bad_blk_listed[d]).ReplacementOf(logical);
         }
     }
 }
