@@ -127,6 +127,22 @@ void SmartMediaEcc21(const u8* data, u8* ecc0, u8* ecc1, u8* ecc2) {
     *ecc2 = ecc[2];
 }
 
+void ECC_Hamming_3BYTE(const u8* sector, u8* out, u8 width) {
+    SwHammingParities h;
+    if (width == 2) {
+        // Byte i of the sector holds the bits of positions 8 * (i ^ 1) + k.
+        u8 words[512];
+        std::memcpy(words, sector, sizeof words);
+        SwapPairs(words, sizeof words);
+        h = SwHammingParity(words, 512, 12);
+    } else {
+        h = SwHammingParity(sector, 512, 12);
+    }
+    out[0] = (u8)(h.q & 0xFFu);
+    out[1] = (u8)(h.p & 0xFFu);
+    out[2] = (u8)((((h.p >> 8) & 0xFu) << 4) | ((h.q >> 8) & 0xFu));
+}
+
 void parity_code(u8 c, int out[9]) {
     int x = 0;
     for (int i = 0; i < 8; ++i) {

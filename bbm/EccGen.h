@@ -78,6 +78,13 @@ void Compute256(const u8* data, u8* ecc);
 // Q3, ecc2 = column parities P2 Q2 P1 Q1 P0 Q0 1 1, each complemented).
 void SmartMediaEcc21(const u8* data, u8* ecc0, u8* ecc1, u8* ecc2);
 
+// The 3-byte code of a 512-byte sector into out[0..2], never complemented:
+// out[0] = Q bits 0-7, out[1] = P bits 0-7, out[2] = P bits 8-11 in bits 7-4
+// and Q bits 8-11 in bits 3-0. Width 1: positions as above. Width 2: the
+// sector is 256 16-bit words, byte 2n the high and byte 2n + 1 the low one,
+// and bit j of word n has the position 16n + j.
+void ECC_Hamming_3BYTE(const u8* sector, u8* out, u8 width);
+
 // out[0..7] := bits 0..7 of c (least significant first); out[8] := their XOR.
 void parity_code(u8 c, int out[9]);
 

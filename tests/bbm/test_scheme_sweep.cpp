@@ -37,6 +37,7 @@ struct LeastSettings {
     std::function<void(SchemeFixture&)> prepare;  // may be empty
     bool ignores_bad_blocks = false;              // places data on bad blocks by design
     bool raises_on_unselected = false;            // refuses to translate a block deselected for data
+    bool prints_no_dtor_line = false;             // its destructor prints nothing of its own
 };
 
 std::string Numbered(const char* fmt, unsigned n) {
@@ -423,6 +424,9 @@ const std::map<u32, LeastSettings>& Table() {
         {222, {{{"Ost: Manufactory ID", 0xEC}, {"Ost: Device ID", 0xD3}, {"Ost: Number of Reserved blocks", 40}}, {}}},
         {203, {{{"Torvelm FileSystem Partition Length", 100}}, {}}},
         {213, {MtkMtd(), [](SchemeFixture& f) { f.params.img_blocks = 20; }}},
+        {214, {{}, [](SchemeFixture& f) { f.params.blk_bad_max = 20; }}},
+        {174, {{}, {}, false, false, true}},
+        {148, {{{"Bad Block Table Size", 40}, {"Bit Mask Table Size", 1024}}, {}}},
         {215, {Smp(), {}}},
         {209, {}},
         {267, {QmpNineGiven(), {}}},
@@ -495,7 +499,9 @@ TEST_P(SchemeSweep, CleanChips) {
     const std::string last = BBText::kDtor;
     ASSERT_GE(debug.size(), last.size());
     EXPECT_EQ(debug.substr(debug.size() - last.size()), last) << debug;
-    EXPECT_NE(debug.substr(0, debug.size() - last.size()).find("dtor\n"), std::string::npos) << debug;
+    if (!Table().at(GetParam()).prints_no_dtor_line) {
+        EXPECT_NE(debug.substr(0, debug.size() - last.size()).find("dtor\n"), std::string::npos) << debug;
+    }
     EXPECT_EQ(f.Leaks(), "");
 }
 
