@@ -62,3 +62,17 @@ void BCH_4bits_m13(const u8* data, u8* out, int length, int parityBytes) {
     zerosLast.zerosLast = true;
     BchM13Mbbs().Encode(data, (u32)length, kBchMsbFirst, 0, zerosLast, out, (u32)parityBytes);
 }
+
+void BchT8M13SwappedWords(const u8* message515, u8* out13) {
+    const u32 kSector = 512, kSpare = 3;
+    // Fed in the division's byte order: each word's bytes exchanged, the
+    // spare value reversed; then every byte least significant bit first.
+    u8 m[kSector + kSpare];
+    for (u32 i = 0; i < kSector; i += 2) {
+        m[i] = message515[i + 1];
+        m[i + 1] = message515[i];
+    }
+    for (u32 i = 0; i < kSpare; ++i) m[kSector + i] = message515[kSector + kSpare - 1 - i];
+    const BchPacking lowDegreeFirst = {true, true};
+    BchM13(8)->Encode(m, kSector + kSpare, kBchLsbFirst, 0, lowDegreeFirst, out13, 13);
+}
