@@ -79,7 +79,8 @@ void BBMgr_XJ_BBT::WorkspaceTake() {
     u8* ws = nullptr;
     const u32 bytes = m_api_p->WorkspaceGet(&ws);
     const u64 need = (u64)MAX_SOCKET_NUM * kPagesPerSocket * m_page_bytes;
-    if (ws == nullptr || bytes < kWorkspaceMin || bytes < need) MgrErrorRaise(545, __LINE__, m_file, XjBbtText::kWorkspace);
+    if (ws == nullptr || bytes < kWorkspaceMin || bytes < need)
+        MgrErrorRaise(545, __LINE__, m_file, KqrsText::kWorkspaceTooSmall);
     m_ws = ws;
     m_ws_bytes = bytes;
 }

@@ -43,7 +43,7 @@ void BBMgr_XJ_BBT_MPF::Initialize() {
     m_parts.ReadSettings(*this);
     for (u32 j = 0; j < QmpPartitionModel::kMaxPartitions; ++j) {
         char name[48];
-        std::snprintf(name, sizeof name, XjBbtText::kSettingAttribute, (unsigned)(j + 1));
+        std::snprintf(name, sizeof name, KqrsText::kSettingAttribute, (unsigned)(j + 1));
         SFValueGetPrivate(name, &m_attribute[j], __LINE__, _BBFileName);
     }
     m_parts.MapsAlloc();

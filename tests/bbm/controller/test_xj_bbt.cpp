@@ -203,7 +203,7 @@ TEST(XjBbt, RefusesGeometryAndSmallWorkspace) {
         {"4096-byte main area", 4096, 8, N, 32u << 20, 553, XjBbtText::kGeometry},
         {"16-bit bus", 2048, 16, N, 32u << 20, 553, XjBbtText::kGeometryBus},
         {"16384 blocks", 2048, 8, 16384, 32u << 20, 553, XjBbtText::kGeometryBlocks},
-        {"workspace of 33791 bytes", 2048, 8, N, 33791, 545, XjBbtText::kWorkspace},
+        {"workspace of 33791 bytes", 2048, 8, N, 33791, 545, KqrsText::kWorkspaceTooSmall},
     };
     for (u32 id : {kXj, kXjMpf}) {
         for (const auto& c : cases) {
