@@ -119,6 +119,15 @@ void Compute256(const u8* data, u8* ecc) {
     ecc[2] = (u8)~b2;
 }
 
+u16 NAND_m_Ecc1Calculate(const u8* chunk) {
+    const SwHammingParities h = SwHammingParity(chunk, 256, 11);
+    u32 v = (h.p & 0x7FFu) | ((h.q & 1u) << 12) | (((h.q >> 1) & 1u) << 13);
+    u32 top = (v >> 13) & 1u;
+    for (u32 k = 1; k <= 10; ++k) top ^= (v >> k) & 1u;
+    v |= top << 15;
+    return (u16)v;
+}
+
 void SmartMediaEcc21(const u8* data, u8* ecc0, u8* ecc1, u8* ecc2) {
     u8 ecc[3];
     Compute256(data, ecc);

@@ -73,6 +73,13 @@ void ComputeECC_V1(const u8* data, u8* out4);
 // (the byte order of the Linux MTD software ECC; 256 zero bytes give FF FF FF).
 void Compute256(const u8* data, u8* ecc);
 
+// The 16-bit code of a 256-byte chunk (position bits 0-2 the bit number,
+// 3-10 the byte index) that the XJ bad-block tables keep per chunk: bits 0-10
+// P0..P10, bit 11 zero, bit 12 Q0, bit 13 Q1, bit 14 zero, bit 15 the XOR of
+// bits 1-10 and 13. All 0xFF and all 0x00 give 0x0000. Callers store it least
+// significant byte first.
+u16 NAND_m_Ecc1Calculate(const u8* chunk);
+
 // The SmartMedia code of data[0..255]: the code of Compute256 handed out
 // byte by byte (ecc0 = line parities P10 Q10 .. P7 Q7, ecc1 = P6 Q6 .. P3
 // Q3, ecc2 = column parities P2 Q2 P1 Q1 P0 Q0 1 1, each complemented).

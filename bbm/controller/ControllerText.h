@@ -242,3 +242,32 @@ inline constexpr char kQueryPage[] = "BBMgr_MixedStyleMPF::BB_TableQueryPage che
 inline constexpr char kSignatureError[] = "BBMgr_MixedStyleMPF::BB_TableAnalyzeResult signature check error\n";
 inline constexpr char kEccError[] = "BBMgr_MixedStyleMPF::BB_TableAnalyzeResult ECC check error\n";
 }  // namespace MixedMpfText
+
+// "Skip_XJ_BBT" and "Skip_XJ_BBT_MPF": the two-copy bad-block tables.
+namespace XjBbtText {
+inline constexpr char kDtor[] = "BBMgr_XJ_BBT: dtor\n";
+inline constexpr char kDtorMpf[] = "BBMgr_XJ_BBT_MPF: dtor\n";
+inline constexpr char kGeometry[] = "Not supported NAND GEOMETRY ";
+inline constexpr char kGeometryBus[] = "Not supported NAND GEOMETRY : the tables need an 8-bit bus";
+inline constexpr char kGeometryBlocks[] = "Not supported NAND GEOMETRY : the state page holds 8192 blocks";
+inline constexpr char kNoTableBlock[] = "No good block for BB-table copy %d on socket %d";
+inline constexpr char kTableMet[] = "Data block %d on %d meets the BB-table blocks on socket %d";
+}  // namespace XjBbtText
+
+// "Skip in Partitions with Table": pair skip with the image's table pages
+// patched per socket.
+namespace PairTableText {
+inline constexpr char kSettingTableStart[] = "SPWT:Table Partition Start Block";
+inline constexpr char kSettingTableLength[] = "SPWT:Table Partition Block Number";
+inline constexpr char kSettingDataStart[] = "SPWT:Data Partition Start Block";
+inline constexpr char kSettingFree[] = "SPWT:Free Block Numer";
+inline constexpr char kPartitionLine[] =
+    "Partition %d nStart Block = 0x%x, Length = 0x%x, Free Block Num = 0x%X, Data Start block = 0x%X\n";
+inline constexpr char kEndBlockDebug[] = "endBlock = %d, m_dev_blocks = %d, map = %d\n";
+inline constexpr char kPartitionEndDebug[] = "m_dwDevPartitionSt[i] + m_dwDevPartitionLen[i] = %d\n";
+inline constexpr char kDtor[] = "BBMgr_Skip_Partition_Table: dtor\n";
+inline constexpr char kGeometry[] =
+    "Skip in Partitions with Table: pages of 4096 + 128 bytes on an 8-bit bus needed (%u + %u bytes, %u-bit bus).";
+inline constexpr char kBlockRange[] = "SPWT: block setting %u lies beyond the device.";
+inline constexpr char kFreeRange[] = "SPWT:Free Block Numer %u: the table lists at most 256 free pairs.";
+}  // namespace PairTableText

@@ -412,6 +412,20 @@ const std::map<u32, LeastSettings>& Table() {
         {117, {SmpBlocks(), {}}},
         {156, {Qmp(), {}, false, true}},  // blocks outside every partition raise
         {242, {}},
+        {183, {{}, [](SchemeFixture& f) {
+                   // Pages of 4096 + 128 bytes, 128 per block, 4096 blocks.
+                   f.params.dev_blocks = f.params.img_blocks = 4096;
+                   f.params.pages_per_blk = 128;
+                   f.params.mainarea_words = 4096;
+                   f.params.spare_words = 128;
+               }}},
+        {227, {}},
+        {244, {[] {
+                   Settings s = Qmp();
+                   for (unsigned j = 0; j < 16; ++j) s.push_back({Numbered("QMP Partition %u Attribute", j + 1), 0});
+                   return s;
+               }(),
+               {}}},
         {11, {}},
         {16, {{}, [](SchemeFixture& f) { f.host().Image().assign((size_t)f.PageBytes(), 0x5A); }}},
         {39, {}},
