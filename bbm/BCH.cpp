@@ -152,12 +152,15 @@ bool BCH::Encode(const u8* data, u32 len, BchBitOrder order, u32 zeroBits, BchPa
     for (; zeroBits > 0; --zeroBits) FeedBit(r, 0);
 
     const u32 total = 8 * count;
-    for (u32 q = 0; q < count; ++q) out[q] = 0;
+    if (!packing.keepOtherBits)
+        for (u32 q = 0; q < count; ++q) out[q] = 0;
     for (u32 k = 0; k < total; ++k) {
         u32 degree = packing.lowDegreeFirst ? k : total - 1 - k;
         if (packing.zerosLast && !packing.lowDegreeFirst) degree = k < degree_ ? degree_ - 1 - k : degree_;
-        if (degree >= degree_ || !RemainderBit(r, degree)) continue;
-        out[k / 8] |= (u8)(packing.lsbFirst ? (1u << (k % 8)) : (0x80u >> (k % 8)));
+        if (degree >= degree_) continue;
+        const u8 bit = (u8)(packing.lsbFirst ? (1u << (k % 8)) : (0x80u >> (k % 8)));
+        if (packing.keepOtherBits) out[k / 8] = (u8)(out[k / 8] & ~bit);
+        if (RemainderBit(r, degree)) out[k / 8] |= bit;
     }
     return true;
 }

@@ -33,10 +33,13 @@ enum BchBitOrder {
 // number of count bytes); with lowDegreeFirst true it holds the parity from
 // x^0 up, followed by the zero bits. zerosLast (with lowDegreeFirst false):
 // the parity from the highest degree down first, the zero bits after it.
+// keepOtherBits: the bits of out that carry no parity bit (the zero bits of
+// the stream) keep the values out holds instead of being cleared.
 struct BchPacking {
     bool lowDegreeFirst;
     bool lsbFirst;
     bool zerosLast = false;
+    bool keepOtherBits = false;
 };
 
 class BCH {

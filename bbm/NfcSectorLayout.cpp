@@ -1,7 +1,18 @@
 // Sector layout and sector codes of the boot-control header pages.
 #include "bbm/NfcSectorLayout.h"
 
+#include <cstring>
+
 #include "bbm/EccGen.h"
+
+void NfcSectorLayout::FromMainSpare(u8* dst, const u8* src, u32 sectors) {
+    const u8* spare = src + (size_t)kSectorDataBytes * sectors;
+    for (u32 s = 0; s < sectors; ++s) {
+        u8* out = dst + (size_t)kSectorBytes * s;
+        std::memcpy(out, src + (size_t)kSectorDataBytes * s, kSectorDataBytes);
+        std::memcpy(out + kSectorDataBytes, spare + (size_t)kSectorSpareBytes * s, kSectorSpareBytes);
+    }
+}
 
 u32 NfcSectorLayout::SectorEcc(const u8* data) { return make_ecc_512byte(data); }
 

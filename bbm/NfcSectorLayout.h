@@ -29,6 +29,12 @@ struct NfcSectorLayout {
     // Page offset of spare byte k of sector s.
     static constexpr u32 SpareOffset(u32 sector, u32 k) { return kSectorBytes * sector + kSectorDataBytes + k; }
 
+    // Lays out a page stored as its main area followed by its spare area
+    // (`sectors` x 512 main bytes, then `sectors` x 16 spare bytes) as
+    // sectors: sector s = main bytes 512s .. 512s + 511, then spare bytes
+    // 16s .. 16s + 15. dst and src do not overlap.
+    static void FromMainSpare(u8* dst, const u8* src, u32 sectors);
+
     // The code of a sector's 512 data bytes (24 bits, all bits inverted:
     // 512 zero bytes give 0xFFFFFF).
     static u32 SectorEcc(const u8* data);

@@ -23,6 +23,7 @@
 #include "BootHeaderRef.h"
 #include "SchemeFixture.h"
 #include "bbm/BBText.h"
+#include "ftl/mtk/ImFileRef.h"
 
 namespace {
 
@@ -372,6 +373,7 @@ const std::map<u32, LeastSettings>& Table() {
         {173, {QmpTop(), {}, true}},  // blocks outside the partitions map to themselves
         {176, {}},
         {178, {{{"Max Partitions", 1}, {"Feature set", 3}, {"MTK Partition 0 Start", 0}, {"MTK Partition 0 Size", 4}}, {}}},
+        {232, {{}, [](SchemeFixture& f) { f.host().Image() = imfile::JobLayout().Build(); }}},
         {182, {Qmp21(), {}}},
         {184, {Qmp(), {}}},
         {186, {}},

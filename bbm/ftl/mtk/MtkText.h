@@ -70,4 +70,47 @@ inline constexpr char kZnuDbgUnused[] = "unused %d blk has called\n";
 
 // The FOTA super-block header, 31 characters written without a terminator.
 inline constexpr char kFotaHeader[] = "MTK_FOTA_SUPER_BLOCK_HEADER_V01";
+// The IM-file layout, version 310.
+namespace V310 {
+inline constexpr char kCtor[] = "BBMgr_MTK_ZNU_V310: ctor\n";
+inline constexpr char kDtor[] = "BBMgr_MTK_ZNU_V310: dtor\n";
+inline constexpr char kSettingRemark[] = "MTK: Rmark pattern";
+inline constexpr char kSettingRemarkBi[] = "MTK: Rmark pattern BI";
+inline constexpr char kRemarkPattern[] = "REMARKED BLOCK";
+inline constexpr char kInvalidParameter[] = "Invalid parameter for GetImageData.\n";
+inline constexpr char kSizeUnmatch[] = "Size unmatch.\n";
+inline constexpr char kNotSupported[] = "IM File is not supported";
+inline constexpr char kUnmatch[] = "IM File is unmatch with device";
+inline constexpr char kBImageNotLast[] = "B-Image is not the last code image";
+inline constexpr char kUImageNotLast[] = "U-Image is not the last code image";
+inline constexpr char kImFileError[] = "IM File Error.\n";
+inline constexpr char kDummyBlk[] = "DummyBlk shouldn't be programmed!";
+inline constexpr char kInvalidCbr[] = "Invalid mImage[0] blocks";
+inline constexpr char kParamentError[] = "Parament Error";
+inline constexpr char kUnsupportedWidth[] = "Unsupported data width";
+inline constexpr char kAlgoLogicError[] = "Algo logic error!.\n";
+inline constexpr char kGeometry[] = "Page layout is not sectors of 512 + 16 bytes.";
+inline constexpr char kRemarkTooLong[] = "MTK: Rmark pattern is longer than 512 bytes.";
+inline constexpr char kNotEnoughBlocks[] = "Not enough blocks on SKT %d \n";
+inline constexpr char kDisableReprogram[] = "BYTE %d will to disable re-program ones\n";
+inline constexpr char kNoDecision[] = "BBMgr_MTK_ZNU_V310::BB_GetBadBlockInfo BI != 0xFFFF && BI != 0x1234 on socket %d\n";
+inline constexpr char kDbgInvalidParameter[] = "offset %d pbuf 0x%X size %d\n";
+inline constexpr char kDbgHeader[] = "BBMgr_MTK_ZNU_V310::Initialize() pageSize %d fdmVer %d \n";
+inline constexpr char kDbgNotSupported[] =
+    "IM File is not supported. FeatureSet 0x%X FDMVer 0x%X ECCVer 0x%X IMEXVer 0x%X\n";
+inline constexpr char kDbgUnmatch[] = "IM File is unmatch with device. blockSize 0x%X pageSize 0x%X ioWidth 0x%X\n";
+inline constexpr char kDbgCounts[] = "BBMgr_MTK_ZNU_V310::Initialize() m_codeImageCnt %d m_fsImageCnt %d \n";
+inline constexpr char kDbgCtrlSize[] = "BBMgr_MTK_ZNU_V310::Initialize() m_ctrlInfo.size %d \n";
+inline constexpr char kDbgCtrlEntries[] =
+    "BBMgr_MTK_ZNU_V310::Initialize() m_ctrlInfo.phyBlkIdx[0] 0x%X m_ctrlInfo.phyBlkIdx[461] 0x%X \n";
+inline constexpr char kDbgCbrCount[] = "BBMgr_MTK_ZNU_V310::InitCodeData() m_normalCBRBlockCount %d\n";
+inline constexpr char kDbgFsStart[] = "BBMgr_MTK_ZNU_V310::InitFSData() Start\n";
+inline constexpr char kDbgFsRemap[] = "BBMgr_MTK_ZNU_V310::MakeFSRemapTable() dut %d Start...\n";
+inline constexpr char kDbgRemark[] = "MTK: Rmark pattern: %s\n";
+inline constexpr char kDbgRemarkBi[] = "MTK: Rmark pattern BI: 0x%X\n";
+inline constexpr char kDbgFsPage[] = "PageDataGet disk %d region %d\n";
+inline constexpr char kDbgNotActive[] = "Socket %d is not active !\n";
+inline constexpr char kDbgException[] = "Exception\n ";
+inline constexpr char kDbgNoDecision[] = "we are exception here,Exception of disable re-program socket %d\n";
+}  // namespace V310
 }  // namespace MtkText
