@@ -10,6 +10,7 @@
 #include "ByteIO.h"
 #include "bbm/EccGen.h"
 #include "bbm/SchemeFixture.h"
+#include "bbm/remap/AllocFailHost.h"
 #include "bbm/remap/BBMgr_ICERA.h"
 #include "bbm/remap/RemapText.h"
 
@@ -453,4 +454,32 @@ TEST(Icera, ReadBackOfActiveSocketsOnly) {
         if (d != 3) w.assign(w.size(), 0xFF);
     }));
     EXPECT_EQ(map[7], 8);
+}
+
+// 240's read-back needs a buffer for the spare area it compares: a host that
+// has none gets a clear error, and nothing stays taken.
+TEST(Icera, ReadBackWithoutMemoryForTheSavedSpare) {
+    u32 taken = 0;
+    {
+        SchemeFixture f;
+        f.Build(240);
+        taken = f.host().LiveBuffers();
+    }
+    SchemeFixture f;
+    remaptest::AllocFailHost host((int)taken);
+    host.SetSetting(BadBlockMgr::m_setting_BB_type, 240);
+    f.params.api_p = &host;
+    f.SetActive(0xF);
+    f.Build(240);
+    ASSERT_FALSE(f.Scan({}));
+    std::vector<u16> words(kPage, 0xFF);
+    u16* data[4] = {words.data(), words.data(), words.data(), words.data()};
+    f->BB_InitialHandleBBMark();
+    auto e = f.Raised([&] { f->BB_TableAnalyzeResult(0, data); });
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->code, 553u);
+    EXPECT_EQ(e->message, IceraText::kNoMemory);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(240));
+    f.Destroy();
+    EXPECT_EQ(host.LiveBuffers(), 0u);
 }
