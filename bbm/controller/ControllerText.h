@@ -105,3 +105,87 @@ inline constexpr char kMarkPositionRange[] = "BB: mark position %u lies beyond t
 inline constexpr char kRemarkBlockBad[] = "Re-mark block %d is bad on socket %d";
 inline constexpr char kRemarkBlockTaken[] = "Re-mark block %d holds image block %d on socket %d";
 }  // namespace Mtk6516Text
+
+// "Skip MPF KQRS": the QMP partitions with a bad-block list page and a status
+// page per socket in logical block 0.
+namespace KqrsText {
+inline constexpr char kSettingAttribute[] = "QMP Partition %u Attribute";
+inline constexpr char kDtor[] = "BBMgr_MPF_KQSR: dtor\n";
+inline constexpr char kNotEnoughBlocks[] = "Not enough blocks in partition %d on DUT%d \n";
+inline constexpr char kWorkspaceTooSmall[] = "Work Space not large enough, check Database !!!";
+inline constexpr char kPageSizeNotSupported[] = "Skip MPF KQRS supports only pages of 2112 bytes, not %u bytes.";
+inline constexpr char kListTooLong[] = "%d bad blocks on SKT %d do not fit the bad block list page (at most %d)";
+}  // namespace KqrsText
+
+// "Multi-Partition w NFC an BBT": the QMP partitions with a Linux-MTD-style
+// table page in the last partition.
+namespace NfcLinBbtText {
+inline constexpr char kDtor[] = "BBMgr_NFC_GMPF_LinBBT: dtor\n";
+inline constexpr char kNotify[] = "\nBBMgr_NFC_GMPF_LinBBT::BadBlocksReadNotify()\n";
+inline constexpr char kNotifyBuild[] = "\nBBMgr_NFC_GMPF_LinBBT::BadBlocksReadNotify(); Build BBT\n";
+inline constexpr char kCallMapBlocks[] = "\nCall:  BBMgr_NFC_GMPF_LinBBT::MapBlocks()\n";
+inline constexpr char kMapBlocks[] = "BBMgr_NFC_GMPF_LinBBT::MapBlocks()\n";
+inline constexpr char kTooManyBad[] = "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n";
+inline constexpr char kEccFor[] = "\n ECC for Socket# %d: ";
+inline constexpr char kEccByte[] = "%02X ";
+inline constexpr char kLocation[] = "\n Location of BBT is Block# %d; page %d\n";
+inline constexpr char kNotEnoughBlocks[] = "Not enough blocks in partition %d on DUT%d \n";
+inline constexpr char kNoMemory[] = "No Enough memory allocated\n";
+inline constexpr char kPageTooSmall[] = "The bad block table page needs 528 bytes, a page has %u.";
+}  // namespace NfcLinBbtText
+
+// "M7200 Multiple Partition style": the SMP partitions in blocks with a
+// signature page and a table page in the highest good of the top four blocks.
+namespace M7200Text {
+inline constexpr char kCtor[] = "BBMgr_M7200_MPF_BBT: ctor\n";
+inline constexpr char kDtor[] = "BBMgr_M7200_MPF_BBT: dtor\n";
+inline constexpr char kInit[] = "BBMgr_M7200_MPF_BBT: Initialize\n";
+inline constexpr char kWriteFirst[] = "Write the signature in the 1st page of the last block.\n";
+inline constexpr char kWriteSecond[] = "Write the signature in the 2nd page of the last block.\n";
+inline constexpr char kNotify[] = "BBMgr_M7200_MPF_BBT: BadBlocksReadNotify\n";
+inline constexpr char kMapBlocks[] = "BBMgr_M7200_MPF_BBT: MapBlocks\n";
+inline constexpr char kMakeSpare[] = "BBMgr_M7200_MPF_BBT: PageDataGet : MakeSpare\n";
+inline constexpr char kFirstPage[] = "BBMgr_M7200_MPF_BBT: PageDataGet : 1st page\n";
+inline constexpr char kSecondPage[] = "BBMgr_M7200_MPF_BBT: PageDataGet : 2nd page\n";
+inline constexpr char kFourStraight[] = "There are 4 bad blocks straight on SKT %d \n";
+inline constexpr char kNoTableBlock[] = "There is no block for the bad block table on SKT %d. \n";
+inline constexpr char kTableBlockTaken[] = "The bad block table block %d on SKT %d also holds image block %d";
+inline constexpr char kBadBeyondTable[] = "Bad block %d on SKT %d lies beyond the %d blocks the bad block table holds";
+inline constexpr char kPageSize[] = "M7200 Multiple Partition style supports only pages of 2048 + 64 bytes, not %u + %u.";
+}  // namespace M7200Text
+
+// "Mixed style Multiple Partition": a bad-block style per QMP partition, with
+// in-partition bad-block map pages.
+namespace MixedMpfText {
+inline constexpr char kSettingStart[] = "QMP Partition %d Start";
+inline constexpr char kSettingEnd[] = "QMP Partition %d End";
+inline constexpr char kSettingLength[] = "QMP Partition %d Length";
+inline constexpr char kSettingAttribute[] = "QMP Partition %d Attribute";
+inline constexpr char kSettingStyle[] = "QMP Partition %d Style";
+inline constexpr char kSettingMaxBB[] = "QMP Partition %d maxBB";
+inline constexpr char kConstruct[] = "BBMgr_MixedStyleMPF: construct\n";
+inline constexpr char kDtor[] = "BBMgr_MixedStyleMPF: dtor\n";
+inline constexpr char kBuilt[] = "*******StdNand was built at %s*******************\n";
+inline constexpr char kPartition[] = "Partition#%d: ";
+inline constexpr char kBounds[] = "start = 0x%X, end = 0x%X, length = 0x%X, (datafile start = #%d) ";
+inline constexpr char kNoPadding[] = "NO PADDING ";
+inline constexpr char kStyle[] = "style = 0x%X, maxBB = #%d [IN BLOCK]\n";
+inline constexpr char kStyles[] =
+    "style: 0x00, None; 0x01, skip bb; 0x02, BB map skip; 0x03, BB map none; other, not supportted!\n";
+inline constexpr char kFoundMapBlock[] = "Found BBMAP block, setting program flag for block #%d\n";
+inline constexpr char kNoInfoMemory[] = "assert failed: m_BadBlockInfo_p";
+inline constexpr char kSixteenBit[] =
+    "Warning: Mixed style for 16bit device has not been implemented yet. Only support remapping function under 16bit "
+    "mode.\n";
+inline constexpr char kSixteenBitMapStyle[] =
+    "Mixed style Multiple Partition: the BB map styles (2, 3) are not supported on a 16-bit device.";
+inline constexpr char kSectorLayout[] =
+    "Mixed style Multiple Partition: BB map pages need sectors of 512 + 16 bytes, the page has %u + %u.";
+inline constexpr char kImageRead[] = "Mixed style Multiple Partition: image page at offset %u could not be read.";
+inline constexpr char kTablePages[] = "m_BBTablepagesPerBlock = #%d, m_BBTablepages = #%d\n";
+inline constexpr char kMarkLocation[] = "BB Mark Location = #%d, m_bbmarkmask = 0x%X\n";
+inline constexpr char kTooManyBad[] = "There are too many bad blocks(%d) in partition#%d on DUT%d, only #%d BB allowed\n";
+inline constexpr char kQueryPage[] = "BBMgr_MixedStyleMPF::BB_TableQueryPage check blk#%d, page#%d(0 based)\n";
+inline constexpr char kSignatureError[] = "BBMgr_MixedStyleMPF::BB_TableAnalyzeResult signature check error\n";
+inline constexpr char kEccError[] = "BBMgr_MixedStyleMPF::BB_TableAnalyzeResult ECC check error\n";
+}  // namespace MixedMpfText

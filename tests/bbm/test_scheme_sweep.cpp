@@ -59,6 +59,20 @@ Settings Qmp() {
     return s;
 }
 
+// The QMP layout in the SMP partition settings, in blocks.
+Settings SmpBlocks() {
+    Settings s = Qmp();
+    for (auto& e : s) e.first.replace(0, 3, "SMP");
+    return s;
+}
+
+// The QMP layout with an "Attribute" setting per partition (0).
+Settings QmpAttributes() {
+    Settings s = Qmp();
+    for (unsigned j = 0; j < 16; ++j) s.push_back({Numbered("QMP Partition %u Attribute", j + 1), 0});
+    return s;
+}
+
 // The QMP layout with a fourth, last partition at the device's top
 // (8180..8191, two image blocks).
 Settings QmpTop() {
@@ -268,6 +282,7 @@ const std::map<u32, LeastSettings>& Table() {
         {0, {{}, {}, true}},
         {1, {}},
         {6, {}},
+        {9, {}}, {43, {}}, {56, {}},
         {21, {}},
         {23, {}},
         {54, {}},
@@ -364,6 +379,10 @@ const std::map<u32, LeastSettings>& Table() {
         {218, {}},
         {247, {}},
         {238, {}},
+        {237, {QmpAttributes(), {}}},
+        {160, {Qmp(), {}}},
+        {117, {SmpBlocks(), {}}},
+        {156, {Qmp(), {}, false, true}},  // blocks outside every partition raise
         {242, {}},
         {11, {}},
         {16, {{}, [](SchemeFixture& f) { f.host().Image().assign((size_t)f.PageBytes(), 0x5A); }}},
