@@ -19,6 +19,7 @@
 // moved down by bad top blocks is found as well as one in the top blocks.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "BBSchemeUnit.h"
@@ -184,8 +185,7 @@ void BBMgr_BBM_QIMG::Initialize() {
         }
         for (HostArray<u8>* t : {&m_WFS0Table[d], &m_WFS1Table[d]}) {
             if (*t) continue;
-            t->Take(m_api_p, kHeadBytes, __LINE__, _BBFileName, QimgText::kNoMemory);
-            for (u32 i = 0; i < kHeadBytes; ++i) (*t)[i] = 0;
+            std::memset(t->Take(m_api_p, kHeadBytes, __LINE__, _BBFileName, QimgText::kNoMemory), 0, kHeadBytes);
         }
         if (!m_readBuf[d]) m_readBuf[d].Take(m_api_p, 2 * (size_t)m_page_sz_words, __LINE__, _BBFileName, QimgText::kNoMemory);
     }
@@ -289,7 +289,7 @@ void BBMgr_BBM_QIMG::mapBBT() {
 
 bool BBMgr_BBM_QIMG::FillBlockHead(u32 d, u32 start, u8* table) {
     const u32* map = m_parts.Map(d);
-    for (u32 i = 0; i < kHeadBytes; ++i) table[i] = 0;
+    std::memset(table, 0, kHeadBytes);
     PutLE32(table, m_SwVersion);
     const u32 base = map ? map[start] : BLOCK_UNMAPPED;
     for (u32 t = 0; t < m_TotalBlocks; ++t) {
@@ -371,9 +371,9 @@ u8* BBMgr_BBM_QIMG::HeadPage(u32 d, u32 block, u32 page) {
         table = m_WFS1Table[d].get();
     if (!m_headOk[d] || table == nullptr) return nullptr;
     u8* out = m_pageOut[d].get();
-    for (u32 i = 0; i < m_page_sz_bytes; ++i) out[i] = 0xFF;
     const u32 from = page * m_mainarea_sz_bytes;  // pages x main bytes is at most the table
-    for (u32 i = 0; i < m_mainarea_sz_bytes; ++i) out[i] = table[from + i];
+    std::memcpy(out, table + from, m_mainarea_sz_bytes);
+    std::memset(out + m_mainarea_sz_bytes, 0xFF, m_spare_sz_bytes);
     SetSpareECC(out);
     return out;
 }

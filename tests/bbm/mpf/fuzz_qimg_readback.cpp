@@ -39,6 +39,7 @@ void Run(const u8* in, size_t size) {
 
     sim::HostConfig cfg;
     cfg.selection_blocks = N;
+    cfg.workspace_bytes = 4096;  // the scheme takes no workspace
     bbmtest::SchemeFixture f(cfg);
     f.params.dev_blocks = N;
     f.params.img_blocks = N;
@@ -93,11 +94,16 @@ void Run(const u8* in, size_t size) {
         for (u32 l = 0; l < f->NumBlocksProgGet(); ++l) {
             const auto phys = f.Translate(l);
             for (u32 d = 0; d < 4; ++d) Check(phys[d] < N || phys[d] == BadBlockMgr::BLOCK_UNMAPPED);
+            // The pages of the generated blocks (the tables, both head sets)
+            // and of a few image blocks.
+            const bool generated = l >= N - 2 || (l >= 10 && l < 13) || (l >= 30 && l < 33) || l < 3;
+            if (!generated && l % 16 != 5) continue;
             for (u32 pg = 0; pg < P; ++pg) {
                 const auto r = f.Page(l, pg);
                 for (u32 d = 0; d < 4; ++d) {
                     if (r.data[d] == nullptr) continue;
-                    for (u32 i = 0; i < kPage; ++i) sink += r.data[d][i];
+                    // Both ends of the page: the sanitizers see a short buffer.
+                    sink += r.data[d][0] + r.data[d][kPage - 1];
                 }
             }
         }

@@ -26,14 +26,8 @@ using qimgref::Bytes;
 
 const u32 N = 8192;
 
-u8 ImageByte(u32 block, u32 page, u32 i) {
-    if (i == 2048) return 0xFF;
-    u32 x = block * 0x9E3779B1u ^ page * 0x85EBCA77u ^ i * 0xC2B2AE3Du;
-    x ^= x >> 15;
-    x *= 0x2C1B3C6Du;
-    x ^= x >> 13;
-    return (u8)x;
-}
+// The image: every page differs, its first spare byte stays 0xFF.
+const chipjob::PageByte ImageByte = chipjob::Pattern(75);
 
 struct JobResult {
     std::string verdict;
