@@ -328,6 +328,7 @@ const std::map<u32, LeastSettings>& Table() {
         {76, {}}, {210, {}}, {212, {}},
         {278, {}},
         {26, {Qmp(), {}}},
+        {75, {Qmp(), {}}},
         {28, {[] {
                   Settings s = GbbmV2();
                   s.push_back({"LPCB location in image file", 0});
