@@ -83,21 +83,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::Initialize() {
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::SelectionApply() {
-    for (u32 b = 0; b < m_dev_blocks; ++b) m_api_p->BlockSelectedSet(1, b, false);
-    const PartitionMaps& p = Partitions();
-    const u32 skipParts = m_max_partitions == 0 ? 0 : m_max_partitions - 1 + m_bbt_enabled;
-    for (u32 k = 0; k < skipParts && k < kPartitions; ++k) {
-        if (!p.Used(k)) continue;
-        const u64 end = (u64)p.Start(k) + p.Length(k);
-        for (u64 b = p.Start(k); b < end && b < m_dev_blocks; ++b) m_api_p->BlockSelectedSet(1, (u32)b, true);
-    }
-    if (m_bbt_enabled == 0 && m_max_partitions > 0) {
-        const u32 j = m_max_partitions - 1;
-        u32 first = 0, count = 0;
-        LastImageBlocks(j, first, count);
-        for (u32 i = count; i-- > 0;)
-            if (first + i < m_dev_blocks) m_api_p->BlockSelectedSet(1, first + i, true);
-    }
+    SelectPartitions(m_bbt_enabled == 0);
     m_api_p->BlockSelectionCommit();
 }
 
@@ -152,18 +138,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::PostOwnBlockBad(u32 d, u32 b, int i, u32 j, bool 
          i, (unsigned)(16 * (j / 512)));
 }
 
-void BBMgr_GMPF_NFC_IMX35_BBT::PrintMappedBlocks(u32 d) {
-    const u32* map = Map(d);
-    if (map == nullptr) return;
-    for (u32 i = 0; i < Listed(d); ++i) {
-        const u32 b = m_bad_blk_list[d][i].blk;
-        if (b >= m_dev_blocks) continue;
-        if (map[b] == b)
-            Post(ImxNfcText::kMappedNotUsed, (int)SocketNumChange(d + 1), (int)b);
-        else
-            Post(ImxNfcText::kMappedRow, (int)SocketNumChange(d + 1), (int)b, (int)map[b]);
-    }
-}
+void BBMgr_GMPF_NFC_IMX35_BBT::PrintMappedBlocks(u32 d) { PrintMappedRows(d, true); }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) {
     BadBlockMgr::PageDataGet(block, page, mode, data, info);

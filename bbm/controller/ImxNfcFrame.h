@@ -16,14 +16,16 @@
 // partition, when no good block is left for the table, or when one of its
 // bad blocks lies beyond the table's entries.
 //
-// Read-back: page 0 of blocks N - 4 .. N - 1 of every active socket; a page
-// with the scheme's tag gives its entries (00 = bad) as the socket's bad
-// blocks; sockets without a table among sockets with one are failed
-// (address 0x4242).
+// Read-back: by default page 0 of blocks N - 4 .. N - 1 of every active
+// socket; a page with the scheme's tag gives its entries (00 = bad) as the
+// socket's bad blocks; sockets without a table among sockets with one are
+// failed (address 0x4242). A member may read other pages and take them its
+// own way.
 //
 // A member scheme plugs in its table page (PageDataGet), its partition
 // checks and selection, the placement of its last partition, where its
-// tag and entries lie in a read page, its texts and its debug setting.
+// tag and entries lie in a read page (or which pages the read-back reads
+// and how it takes them), its texts and its debug setting.
 #pragma once
 
 #include "BadBlockMgr.h"
@@ -92,12 +94,15 @@ protected:
     // The debug level before a dump, a map or a read-back (by default kept).
     virtual void DebugRefresh() {}
     // Deselects and selects the blocks of the data operations once the
-    // partitions are read; by default every block off, then Start..Start +
-    // Length - 1 of every used partition on, one commit.
+    // partitions are read; by default SelectPartitions(false), one commit.
     virtual void SelectionApply();
     // True when the last partition holds the table block (its blocks 1:1);
     // false makes it an ordinary skip partition.
     virtual bool LastPartitionHoldsTable() const { return true; }
+    // True when the last partition is placed from its End down instead:
+    // logical block End - k on the (k + 1)-th good block counted down from
+    // End (none below Start: unmapped).
+    virtual bool LastPartitionFromTop() const { return false; }
     // First and count of the last partition's blocks that carry image data
     // on their own block (a table block among them is refused).
     virtual void LastImageBlocks(u32 j, u32& first, u32& count) const;
@@ -117,8 +122,37 @@ protected:
     virtual void PostSignature(u32 d, int i) = 0;
     virtual void PostOwnBlockBad(u32 d, u32 b, int i, u32 j, bool enable) = 0;
     virtual void PrintMappedBlocks(u32 d);
+    // The read-back: how many pages the power-up reads, and which (by
+    // default page 0 of each of the top kTablePages blocks).
+    virtual u32 TablePages() const { return kTablePages; }
+    virtual void TablePagePlace(u32 i, u32& block, u32& page);
+    // Read page i of DUT d (chip byte order, m_page_sz_bytes): true when it
+    // gives the DUT's table, whose bad blocks it marks (MarkBad). By default
+    // the Linux-MTD-style decode (TagAccepted, TableByteOffset).
+    virtual bool TablePageTake(u32 d, u32 i, const u8* page);
+    // The line for an active DUT without a table among DUTs with one.
+    virtual void PostFreshMixed(u32 d);
 
     // ---- frame services ----
+    // Every block off for the data operations, then Start..Start + Length - 1
+    // of every used partition on; with lastFromTop the last used partition's
+    // top Length blocks (End - Length + 1 .. End) instead of its first. No
+    // commit.
+    void SelectPartitions(bool lastFromTop);
+    // Kept partition j of DUT d: the DUT fails when every block of it is bad
+    // ("Not enough good blocks ..."); with ignoredLines each of its bad
+    // blocks is posted ("BB found & ignored ...").
+    void KeptReport(u32 d, u32 j, const BadBlkTable* list, u32 listed, bool ignoredLines);
+    // Each DUT whose block for logical `block` is one of its listed bad
+    // blocks gets no data for the page (mode per DUT); with the debug level
+    // not 0, page 0 posts lineFmt (socket, block) for it.
+    void BlankBadBlocks(u32 block, u32 page, DATA_MODE_E& mode, u8** data, const char* lineFmt);
+    // DUT d's listed bad blocks: "SKT:%d, Blocks mapped %d --> %d" where the
+    // block maps elsewhere, and with notUsedLines "... --> Not used" where it
+    // maps to itself.
+    void PrintMappedRows(u32 d, bool notUsedLines);
+    // Marks block b bad for DUT d in the read-back's result (b below N).
+    void MarkBad(u32 d, u32 b);
     void PrintPartitionTable(u32 d, u32 k);
     void Post(const char* fmt, ...)
 #if defined(__GNUC__)
@@ -148,6 +182,7 @@ private:
         void CountSet(u32 n) { m_part_count = n; }
         void IdentityFill() { IdentityFillSet(true); }
         using PartitionMaps::SkipPlace;
+        void TopDownPlace(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed);
         u32* Entries(u32 d) { return MapEntries(d); }
 
     protected:

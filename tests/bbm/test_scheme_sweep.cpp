@@ -350,6 +350,7 @@ const std::map<u32, LeastSettings>& Table() {
         {219, {Qmp(), {}}},
         {220, {QmpTop(), {}, true}},  // blocks outside the partitions map to themselves
         {257, {QmpTop(), {}, true}},
+        {281, {QmpTop(), {}, true}},  // the boot area keeps its bad blocks in place
         {284, {QmpTop(), {}, true}},  // the boot area keeps its bad blocks in place
         {221, {Qmp(), {}}},
         {231, {Qmp(), {}}},
