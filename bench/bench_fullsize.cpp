@@ -6,6 +6,8 @@
 // device time, then the host's peak buffer memory, the process's peak
 // resident set (VmHWM) and what the chips hold (their non-blank pages): the
 // resident set must stay within what the chips hold plus a small constant.
+// Last it draws the job's block map as nandjob does after a job and prints
+// how long that took against the job's host time, and the map's size.
 //
 //   bench_fullsize [--engine standard|sequencer] [--blocks N]
 //
@@ -22,6 +24,7 @@
 
 #include "BadBlockMgr.h"
 #include "TWAlgorithm.h"
+#include "nandjob/blockmap.h"
 #include "sim/clock.h"
 #include "sim/programmer.h"
 
@@ -180,6 +183,26 @@ int main(int argc, char** argv) {
         std::printf("host memory: %zu buffers not given back, %zu faults\n", host.LiveBuffers(),
                     host.MemoryFaults().size());
         ok = false;
+    }
+
+    // The block map nandjob writes after the job.
+    {
+        std::vector<nandjob::BlockMapSocket> sockets;
+        for (unsigned d = 0; d < 4; ++d) {
+            nandjob::BlockMapSocket m;
+            m.socket = 4 - d;
+            m.chip_id = "EC D3 51 95 58";
+            m.result = "PASS";
+            m.chip = prog.chip(d);
+            m.marked_before = kBad[d];
+            m.scan_bad = kBad[d];
+            sockets.push_back(m);
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::string svg = nandjob::BlockMapSvg(sockets);
+        const double map_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("block map: %.3f s (%.2f %% of the job's host time), %.1f KiB\n", map_s,
+                    host_total_s > 0 ? 100.0 * map_s / host_total_s : 0.0, (double)svg.size() / 1024);
     }
 
     uint64_t pages = 0;

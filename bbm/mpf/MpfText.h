@@ -210,3 +210,20 @@ inline constexpr char kDbgInfo[] = "BBMgr_MBBS_MPF_BCH4::BB_GetBadBlockInfo m_BB
 inline constexpr char kDbgInitial[] = "BBMgr_MBBS_MPF_BCH4::BB_InitialHandleBBMark\n";
 inline constexpr char kDbgInitialExist[] = "BBMgr_MBBS_MPF_BCH4::BB_InitialHandleBBMark m_BBTExist 0x%X\n";
 }  // namespace MbbsText
+
+// The EFS schemes (9, 56, 43).
+namespace EfsText {
+inline constexpr char kDevStart[] = "EFS: Device Start block";
+inline constexpr char kImgStart[] = "EFS: Image Start block";
+inline constexpr char kBootSize[] = "EFS: Boot/Code Partition Size";
+inline constexpr char kFsBeforeImage[] = "Device FS start is less than the Image FS start.";
+inline constexpr char kPastDevice[] = "EFS: Device Start block, Image Start block and Boot/Code Partition Size must lie inside the device.";
+inline constexpr char kBootOverFs[] = "EFS: Boot/Code Partition Size is above the Device Start block.";
+inline constexpr char kStartBad[] = "Device FS Start block is bad on DUT %d.";
+inline constexpr char kPaddingShort[] =
+    "There are too many bad blocks before the FS start on the device need:%d blocks of padding on DUT%d \n";
+inline constexpr char kReserveShort[] = "Reserved block array too small, need:%d blocks on DUT%d \n";
+inline constexpr char kDtorEfs[] = "BBMgr_QualcommEFS: dtor\n";
+inline constexpr char kDtor6280[] = "BBMgr_Qualcomm6280EFS: dtor\n";
+inline constexpr char kDtorSkipEfs[] = "BBMgr_QualcommSkipEFS: dtor\n";
+}  // namespace EfsText

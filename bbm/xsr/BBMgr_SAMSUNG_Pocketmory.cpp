@@ -13,6 +13,7 @@
 #include "BBSchemeUnit.h"
 #include "ByteIO.h"
 #include "bbm/BCH.h"
+#include "bbm/PartitionMaps.h"
 #include "bbm/SchemeMemory.h"
 #include "bbm/xsr/XsrText.h"
 #include "ose.h"
@@ -46,6 +47,16 @@ void PocketMoryParity(const u8* data, u32 len, u8* parity7) {
     ParityCode().Encode(data, len, kBchMsbFirst, 0, BchPacking{false, false, true}, parity7, 7);
 }
 
+// Each socket's map from logical to physical block, one host map per socket
+// over the whole device (unmapped: no data). The regions are placed by the
+// scheme's own rules, so the core's partition table stays empty.
+class PocketMoryMaps : public PartitionMaps {
+public:
+    PocketMoryMaps(FlashProgAPI* api, const char* file, u32 devBlocks)
+        : PartitionMaps(api, file, devBlocks, XsrText::kPmPlainBad, PastEnd::kUnmapped, 1) {}
+    using PartitionMaps::MapEntries;
+};
+
 }  // namespace
 
 class BBMgr_SAMSUNG_Pocketmory : public BadBlockMgr {
@@ -72,7 +83,7 @@ private:
     bool Bad6(u32 dut, u32 b, u32 x) const;
 
     u32 m_dwPad[kRegions] = {};
-    HostArray<u32> m_pdwMap[MAX_SOCKET_NUM];
+    PocketMoryMaps m_maps;
     HeapArray<u8> m_pbPageBuf[MAX_SOCKET_NUM];
     HeapArray<u8> m_pbBlankPage;
     u32 m_dwStart[kRegions] = {};
@@ -91,7 +102,8 @@ private:
 
 BB_SCHEME_UNIT(BBMgr_SAMSUNG_Pocketmory, 111, "Samsung PocketMory Filesystem", "..\\BBMgr_SAM_PocketMory")
 
-BBMgr_SAMSUNG_Pocketmory::BBMgr_SAMSUNG_Pocketmory(const BB_SCHEME_ARGS& a) : BadBlockMgr(a) {
+BBMgr_SAMSUNG_Pocketmory::BBMgr_SAMSUNG_Pocketmory(const BB_SCHEME_ARGS& a)
+    : BadBlockMgr(a), m_maps(a.api_p, _BBFileName, a.dev_blocks) {
     dbgprintf("%s", XsrText::kCtorPocketMory);
 }
 
@@ -156,11 +168,8 @@ void BBMgr_SAMSUNG_Pocketmory::Initialize() {
     m_api_p->BlockSelectionCommit();
 
     const u32 pageBytes = m_mainarea_sz_bytes + m_spare_sz_bytes;
+    m_maps.MapsAlloc();
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        if (!m_pdwMap[d]) {
-            m_pdwMap[d].Take(m_api_p, m_dev_blocks, (u16)__LINE__, _BBFileName, XsrText::kPmNoMemory);
-            std::memset(m_pdwMap[d].get(), 0xFF, (size_t)m_dev_blocks * 4);
-        }
         if (!m_pbPageBuf[d]) {
             m_pbPageBuf[d] = HeapTake<u8>(m_api_p, pageBytes, (u16)__LINE__, _BBFileName, XsrText::kPmNoMemory);
             std::memset(m_pbPageBuf[d].get(), 0xFF, pageBytes);
@@ -198,7 +207,7 @@ void BBMgr_SAMSUNG_Pocketmory::Fail(Short what, u32 dut) {
 }
 
 void BBMgr_SAMSUNG_Pocketmory::MapSet(u32 dut, u32 logical, u32 phys) {
-    if (logical < m_dev_blocks) m_pdwMap[dut][logical] = phys;
+    if (logical < m_dev_blocks) m_maps.MapEntries(dut)[logical] = phys;
 }
 
 bool BBMgr_SAMSUNG_Pocketmory::BadBlocksReadNotify() {
@@ -300,7 +309,7 @@ void BBMgr_SAMSUNG_Pocketmory::MapBlocks() {
     MakeVFLCxtLs();
     for (bool& f : m_r6Failed) f = false;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        u32* map = m_pdwMap[d].get();
+        u32* map = m_maps.MapEntries(d);
         std::memset(map, 0xFF, (size_t)m_dev_blocks * 4);
         for (u32 b = 0; b < m_dwTotBankNum; ++b) {
             for (u32 k = 0; k < m_bankBlocks; ++k) MapSet(d, m_dwBankStart[b] + k, m_dwBankBase[b] + k);
@@ -382,8 +391,7 @@ void BBMgr_SAMSUNG_Pocketmory::MapBlocks() {
 }
 
 void BBMgr_SAMSUNG_Pocketmory::BlockNumTranslate(u32 logical, u32* phys) {
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
-        phys[d] = (m_pdwMap[d] && logical < m_dev_blocks) ? m_pdwMap[d][logical] : kUnmapped;
+    m_maps.Translate(logical, phys);
 }
 
 void BBMgr_SAMSUNG_Pocketmory::MakeSpareData(u8* page, u8* spare, u8 kind) const {

@@ -225,6 +225,12 @@ public:
 
     // --- counters ---
     BlockCounters Counters(uint32_t block) const;
+    // The block of the last row address the chip took for a page or block
+    // operation (read, program, erase); -1 before any or when it lay outside
+    // the array.
+    int64_t LastAddressedBlock() const {
+        return m_row_valid && !m_otp_mode ? (int64_t)(m_row / m_d.pages_per_block) : -1;
+    }
     unsigned ProtocolErrors() const { return m_protocol_errors; }
     const std::string& LastProtocolError() const { return m_last_error; }
 

@@ -15,43 +15,18 @@
 
 #include "nandjob/cli.h"
 #include "nandjob/runner.h"
+#include "tools/ToolTestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string Dir(const std::string& name) {
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    const fs::path p = fs::path(::testing::TempDir()) / ("nandjob_bad_" + std::string(t->name()) + "_" + name);
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p.string();
-}
+using tooltest::Captured;
+using tooltest::Read;
+using tooltest::Write;
 
-void Write(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-struct Captured {
-    std::FILE* f = std::tmpfile();
-    ~Captured() { std::fclose(f); }
-    std::string Text() {
-        std::fflush(f);
-        std::rewind(f);
-        std::string s;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        return s;
-    }
-};
+std::string Dir(const std::string& name) { return tooltest::Dir("nandjob_bad_", name); }
 
 std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 

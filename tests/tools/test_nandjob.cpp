@@ -17,6 +17,7 @@
 #include "nandjob/job.h"
 #include "nandjob/runner.h"
 #include "nandjob/schemes.h"
+#include "tools/ToolTestFiles.h"
 
 namespace {
 
@@ -54,20 +55,7 @@ std::string ReadText(const std::string& path) {
     return std::string(v.begin(), v.end());
 }
 
-// What the stream written by a function holds.
-struct Captured {
-    std::FILE* f = std::tmpfile();
-    ~Captured() { std::fclose(f); }
-    std::string Text() {
-        std::fflush(f);
-        std::rewind(f);
-        std::string s;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        return s;
-    }
-};
+using tooltest::Captured;
 
 // ------------------------------------------------------------------ job file
 

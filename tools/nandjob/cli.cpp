@@ -21,13 +21,14 @@ const char kVersion[] = "nandjob 1.0";
 namespace {
 
 const char kUsage[] =
-    "usage: nandjob run JOB.json [--out DIR] [--quiet]\n"
+    "usage: nandjob run JOB.json [--out DIR] [--quiet] [--no-map]\n"
     "       nandjob schemes\n"
     "       nandjob --help | --version\n"
     "\n"
     "  run      runs the job on the simulated programmer and writes, into DIR\n"
     "           (default ./nandjob-out), socket<N>.bin/.json per socket with a chip,\n"
-    "           events.log, debug.log and result.json\n"
+    "           events.log, debug.log, result.json and blockmap.svg (each socket's\n"
+    "           chip as a map of its blocks; --no-map leaves it out)\n"
     "  schemes  lists the bad-block schemes: ID<TAB>display name, in registry order\n"
     "\n"
     "exit status: 0 every socket of the job passed; 1 the job ran and a socket\n"
@@ -77,7 +78,7 @@ std::vector<std::string> Hints(const Job& job, const JobResult& r) {
 }  // namespace
 
 int RunJobFile(const std::string& job_file, const std::string& out_dir, bool quiet, std::FILE* out, std::FILE* err,
-               std::FILE* progress) {
+               std::FILE* progress, bool blockMap) {
     try {
         Job job = LoadJobFile(job_file);
         JobRunner runner(job);
@@ -85,7 +86,7 @@ int RunJobFile(const std::string& job_file, const std::string& out_dir, bool qui
         std::unique_ptr<TerminalProgress> bar;
         if (progress && !quiet) bar = std::make_unique<TerminalProgress>(progress);
         const JobResult& r = runner.Run(bar.get());
-        runner.WriteOutputs(out_dir);
+        runner.WriteOutputs(out_dir, blockMap);
 
         if (!r.handed_over && r.ops.empty()) std::fprintf(err, "nandjob: %s\n", r.stopped.c_str());
         for (const auto& o : r.ops)
@@ -141,10 +142,13 @@ int Main(int argc, char** argv) {
     if (cmd == "run") {
         std::string job, out = "nandjob-out";
         bool quiet = false;
+        bool blockMap = true;
         for (int i = 2; i < argc; ++i) {
             const std::string a = argv[i];
             if (a == "--quiet" || a == "-q") {
                 quiet = true;
+            } else if (a == "--no-map") {
+                blockMap = false;
             } else if (a == "--out" && i + 1 < argc) {
                 out = argv[++i];
             } else if (a.rfind("--out=", 0) == 0) {
@@ -161,7 +165,7 @@ int Main(int argc, char** argv) {
             return kExitNotRun;
         }
         std::FILE* progress = isatty(2) ? stderr : nullptr;
-        return RunJobFile(job, out, quiet, stdout, stderr, progress);
+        return RunJobFile(job, out, quiet, stdout, stderr, progress, blockMap);
     }
     std::fputs(kUsage, stderr);
     return kExitNotRun;

@@ -4,10 +4,13 @@
 // algorithm asks once per block) to drive the progress display.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "FlashProgAPI.h"
 #include "sim/host.h"
+#include "sim/nand/nand_chip.h"
 
 namespace nandjob {
 
@@ -15,7 +18,13 @@ class ProgressSink;
 
 class HostProxy : public FlashProgAPI {
 public:
-    explicit HostProxy(sim::Host& h) : m_h(h) {}
+    // chips: the chip of each DUT (null: none), asked where it was addressed
+    // when a socket-fail report comes.
+    HostProxy(sim::Host& h, const std::array<const sim::NandChip*, 4>& chips) : m_h(h), m_chips(chips) {}
+
+    // For each socket-fail report in the order they came, the block each
+    // DUT's chip was last addressed at (-1: no chip, or none).
+    const std::vector<std::array<int64_t, 4>>& ReportChipBlocks() const { return m_report_blocks; }
 
     // Follows an operation over blocks [first, first + total); kind is the
     // selection kind its block walk asks (1 data, 0 erase).
@@ -40,6 +49,9 @@ public:
     RegAddr SinglePortAddrGet() override { return m_h.SinglePortAddrGet(); }
     void PinSetupBegin(u32 n) override { m_h.PinSetupBegin(n); }
     bool SocketFailReport(u32 op, u8 mask, u32 address, u16 data) override {
+        std::array<int64_t, 4> at{};
+        for (unsigned d = 0; d < 4; ++d) at[d] = m_chips[d] ? m_chips[d]->LastAddressedBlock() : -1;
+        m_report_blocks.push_back(at);
         return m_h.SocketFailReport(op, mask, address, data);
     }
     bool BlockSelectedGet(u32 kind, u32 block) override;
@@ -73,6 +85,8 @@ private:
     void Advance(uint32_t done);
 
     sim::Host& m_h;
+    std::array<const sim::NandChip*, 4> m_chips;
+    std::vector<std::array<int64_t, 4>> m_report_blocks;
     ProgressSink* m_sink = nullptr;
     uint32_t m_first = 0, m_total = 0, m_kind = 1;
     uint32_t m_done = 0, m_polls = 0;

@@ -34,7 +34,7 @@ constexpr uint32_t kOptionHighByteFirst = 8;
 
 const char* const kOwnFiles[] = {"socket1.bin", "socket1.json", "socket2.bin", "socket2.json", "socket3.bin",
                                  "socket3.json", "socket4.bin", "socket4.json", "events.log",  "debug.log",
-                                 "result.json",  "read.bin"};
+                                 "result.json",  "read.bin",     "blockmap.svg"};
 
 Geometry GeometryOf(const sim::ChipDescription& d) {
     Geometry g;
@@ -234,7 +234,9 @@ void JobRunner::Prepare() {
         for (unsigned i = 0; i < desc.id_len && i < 8; ++i) rep.chip_id += (i ? " " : "") + Hex(id[i], 2);
         rep.factory_bad = MarkedBlocks(*chip);
     }
-    m_proxy = std::make_unique<HostProxy>(host);
+    std::array<const sim::NandChip*, 4> chips{};
+    for (unsigned d = 0; d < 4; ++d) chips[d] = m_prog->chip(d);
+    m_proxy = std::make_unique<HostProxy>(host, chips);
 }
 
 void JobRunner::CoverageTake() {
@@ -463,8 +465,16 @@ const JobResult& JobRunner::Run(ProgressSink* progress) {
     for (unsigned s = 0; s < 4; ++s) {
         SocketReport& rep = res.sockets[s];
         rep.fails.clear();
-        for (const auto& f : res.fail_reports)
-            if (f.dut_mask & (1u << rep.dut)) rep.fails.push_back(f);
+        rep.fail_chip_blocks.clear();
+        const auto& at = m_proxy->ReportChipBlocks();
+        for (size_t i = 0; i < res.fail_reports.size(); ++i) {
+            const auto& f = res.fail_reports[i];
+            if (!(f.dut_mask & (1u << rep.dut))) continue;
+            rep.fails.push_back(f);
+            // The reports reach the host through the proxy, in the same order.
+            const bool known = at.size() == res.fail_reports.size() && ReportNamesBlock(f);
+            rep.fail_chip_blocks.push_back(known ? at[i][rep.dut] : -1);
+        }
         rep.dropped = (host.DroppedDuts() & (1u << rep.dut)) != 0;
         // A socket passes only a job that ran whole: not one the host
         // stopped, nor one a raised error ended.
@@ -497,10 +507,16 @@ ordered_json SocketJson(const SocketReport& s, const std::vector<uint32_t>& bloc
     j["factory_bad"] = s.factory_bad;
     j["passed"] = s.passed;
     ordered_json fails = ordered_json::array();
-    for (const auto& f : s.fails)
+    ordered_json at = ordered_json::array();
+    for (size_t i = 0; i < s.fails.size(); ++i) {
+        const auto& f = s.fails[i];
         fails.push_back(
             {{"op", f.op}, {"address", f.address}, {"block", FailBlock(f.address)}, {"page", FailPage(f.address)}});
+        const int64_t b = i < s.fail_chip_blocks.size() ? s.fail_chip_blocks[i] : -1;
+        at.push_back(b >= 0 ? ordered_json(b) : ordered_json(nullptr));
+    }
     j["fail"] = fails;
+    j["fail_chip_blocks"] = at;
     j["in_job"] = s.in_job;
     j["chip_id"] = s.chip_id;
     j["scan_bad"] = s.scan_reported ? ordered_json(s.scan_bad) : ordered_json(nullptr);
@@ -582,7 +598,26 @@ ordered_json ResultJson(const Job& job, const JobResult& r) {
     return j;
 }
 
-void JobRunner::WriteOutputs(const std::string& dir) const {
+std::vector<BlockMapSocket> JobRunner::BlockMapSockets() const {
+    std::vector<BlockMapSocket> out;
+    for (const auto& s : m_result.sockets) {
+        const sim::NandChip* chip = m_prog->chip(s.dut);
+        if (!chip || !s.present || !s.in_job) continue;
+        BlockMapSocket m;
+        m.socket = s.socket;
+        m.chip_id = s.chip_id;
+        m.result = s.passed ? "PASS" : s.fails.empty() ? "ERROR" : "FAIL";
+        m.chip = chip;
+        m.marked_before = s.factory_bad;
+        if (s.scan_reported) m.scan_bad = s.scan_bad;
+        for (int64_t at : s.fail_chip_blocks)
+            if (at >= 0) m.failed_blocks.push_back((uint32_t)at);
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+void JobRunner::WriteOutputs(const std::string& dir, bool blockMap) const {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -611,6 +646,7 @@ void JobRunner::WriteOutputs(const std::string& dir) const {
         out.write(reinterpret_cast<const char*>(m_result.read_data.data()), (std::streamsize)m_result.read_data.size());
         if (!out) throw std::runtime_error("cannot write " + (fs::path(dir) / "read.bin").string());
     }
+    if (blockMap) WriteText((fs::path(dir) / "blockmap.svg").string(), BlockMapSvg(BlockMapSockets()));
 }
 
 }  // namespace nandjob

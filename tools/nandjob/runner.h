@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "nandjob/blockmap.h"
 #include "nandjob/job.h"
 #include "sim/programmer.h"
 
@@ -63,6 +64,10 @@ struct SocketReport {
     std::string chip_id;                // "EC D3 51 95 58"; empty without a chip
     std::vector<uint32_t> factory_bad;  // marked bad before the job ran
     std::vector<sim::FailReport> fails; // the host's socket-fail reports naming it
+    // For each of `fails`, the physical block the chip was last addressed at
+    // when the report came (the block the failing operation worked on); -1
+    // for a scheme's verdict on the whole socket (see ReportNamesBlock).
+    std::vector<int64_t> fail_chip_blocks;
     unsigned protocol_errors = 0;       // sequences the chip refused
     // The blocks the algorithm's power-up scan treated as bad (its event-log
     // report of the socket); scan_reported false when it posted none.
@@ -147,8 +152,13 @@ public:
     std::vector<ImagePageInfo> Windows(uint8_t* base) const;
 
     // Writes the outputs into dir (created when missing; of what is there,
-    // only files of the runner's own names are replaced).
-    void WriteOutputs(const std::string& dir) const;
+    // only files of the runner's own names are replaced), the block map
+    // blockmap.svg unless blockMap is false.
+    void WriteOutputs(const std::string& dir, bool blockMap = true) const;
+
+    // What the block map draws: each socket with a chip that took part in
+    // the job.
+    std::vector<BlockMapSocket> BlockMapSockets() const;
 
     // The names of the files WriteOutputs may write.
     static std::vector<std::string> OutputNames();
@@ -180,5 +190,9 @@ nlohmann::ordered_json SocketJson(const SocketReport& s, const std::vector<uint3
 // The address of a failure report: block << 12 | page.
 inline uint32_t FailBlock(uint32_t address) { return address >> 12; }
 inline uint32_t FailPage(uint32_t address) { return address & 0xFFFu; }
+// Whether a socket-fail report names a block: the engine's reports of a
+// chip operation do (data word 0); a scheme's verdict on a whole socket
+// (address 0 with a data word, or a read report at address 0) names none.
+inline bool ReportNamesBlock(const sim::FailReport& f) { return f.address != 0 || (f.data == 0 && f.op != 6); }
 
 }  // namespace nandjob
