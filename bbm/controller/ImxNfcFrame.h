@@ -9,7 +9,9 @@
 // highest used partition) get the skip placement over their blocks, their
 // logical blocks past End unmapped. The last partition keeps its blocks 1:1
 // and only places the table block: logical block N - 1 (N the device's
-// blocks) goes to the socket's highest good block at or below End. A socket
+// blocks) goes to the socket's highest good block at or below End. A member
+// may keep partitions block for block instead, or place the last one from
+// its End downward. A socket
 // fails (SocketFailReport(6, DUT bit, ...)) with its line posted, its map
 // still built, when a partition holds more of its bad blocks than spares,
 // when its table block is also the block of an image block of the last

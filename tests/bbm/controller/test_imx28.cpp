@@ -295,6 +295,63 @@ TEST_F(Imx28, BootAreaKeepsItsBlocksAndTheDbbtListsEverySocketsBadBlocks) {
     }
 }
 
+TEST_F(Imx28, BootPartitionsKeepTheirBlocksOthersNeedSpares) {
+    struct Case {
+        const char* what;
+        u32 dbbtCreate;
+        std::vector<u32> bad;  // DUT 1
+        const char* line;      // the failing line, or none
+        u32 partition;
+    };
+    const Case cases[] = {
+        {"DBBT partition kept, one bad", 1, {5}, nullptr, 1},
+        {"DBBT partition kept, all bad", 1, {4, 5, 6, 7}, ImxNfcText::kNoGoodInBoot, 1},
+        {"partition 1 skips without DBBT pages", 0, {5}, ImxNfcText::kNotEnoughBlocks, 1},
+        {"FCB partition kept without DBBT pages", 0, {2}, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.host().ClearFailReports();
+        Build({{Imx28Text::kSettingDbbtCreate, c.dbbtCreate}});
+        EXPECT_FALSE(f.Scan({{1, c.bad}}));
+        const bool fails = c.line != nullptr;
+        ASSERT_EQ(f.host().FailReports().size(), fails ? 1u : 0u);
+        if (fails) {
+            EXPECT_EQ(f.host().FailReports()[0].dut_mask, 2u);
+            EXPECT_TRUE(EventHas(bbmtest::Fmt2(c.line, (int)c.partition, 3)));
+        } else {
+            EXPECT_EQ(f.Translate(c.bad[0])[1], c.bad[0]);
+            EXPECT_EQ(f.Page(c.bad[0], 0).data[1], nullptr);
+        }
+        f.Destroy();
+    }
+}
+
+TEST_F(Imx28, KeptBlocksPastTheBootAreaStayBlankAndChipIdOffLeavesItsBlockToTheImage) {
+    // Partition 0 runs past the firmware start: its bad block gets no data.
+    Build({{Imx28Text::kSettingChipIdBlock, 12}}, {{0, 15, 16}, {16, N - 1, 8}});
+    EXPECT_FALSE(f.Scan({{3, {12}}}));
+    const auto p = f.Page(12, 0);
+    EXPECT_EQ(p.data[3], nullptr);
+    EXPECT_EQ(p.offset[0], (long long)f.PageOffset(12, 0));
+}
+
+TEST_F(Imx28, SixteenBitBusPagesGoOutWordSwapped) {
+    f.params.data_width = 16;
+    f.params.mainarea_words = 1024;
+    f.params.spare_words = 32;
+    Build({{Imx28Text::kSettingDbbtCreate, 1}});
+    EXPECT_FALSE(f.Scan({{0, {7, 300}}}));
+    const auto h = f.Page(4, 0), t = f.Page(4, 4);
+    ASSERT_NE(h.data[0], nullptr);
+    ASSERT_NE(t.data[0], nullptr);
+    EXPECT_EQ(Bytes32(h.data[0], 10, 4), Bytes({0xFE, 0xE0, 0xFF, 0xFF}));
+    EXPECT_EQ(Bytes32(t.data[0], 0, 26), Bytes({0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,
+                                               0x00, 0x02, 0, 0, 0, 0x07, 0, 0, 0x01, 0x2C, 0, 0}));
+    // The mark byte of a 16-bit page is the one after the main words.
+    EXPECT_EQ(t.data[0][1025], 0xFF);
+}
+
 TEST_F(Imx28, ASocketWithMoreBadBlocksThanTheTableHoldsFails) {
     f.params.blk_bad_max = 600;
     Build({{Imx28Text::kSettingDbbtCreate, 1}});
