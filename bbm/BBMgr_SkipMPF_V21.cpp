@@ -5,11 +5,8 @@
 // blocks go in pairs: a logical pair takes the next pair of good blocks at
 // the cursor, and a pair with a bad block is skipped whole.
 #include "BBSchemeUnit.h"
-#include "bbm/BBMgr_Skip.h"
+#include "bbm/BBMgr_SkipMPF.h"
 #include "bbm/BBText.h"
-#include "bbm/SchemeMemory.h"
-#include "bbm/SmpPartitionModel.h"
-#include "bbm/SpecialMark.h"
 #include "ose.h"
 
 #include <cstdio>
@@ -84,22 +81,15 @@ void PairStepPartitions::MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTab
 
 }  // namespace
 
-class BBMgr_SkipMPF_V21 : public BBMgr_Skip {
+class BBMgr_SkipMPF_V21 : public SmpSkipScheme<PairStepPartitions> {
 public:
-    BBMgr_SkipMPF_V21(const BB_SCHEME_ARGS& a);
+    explicit BBMgr_SkipMPF_V21(const BB_SCHEME_ARGS& a);
     ~BBMgr_SkipMPF_V21() override;
 
-    void Initialize() override;
-    using BBMgr_Skip::BlockNumTranslate;
-    void BlockNumTranslate(u32 logical, u32* phys) override;
-    u32 NumBlocksProgGet() override;
-    bool BadBlocksReadNotify() override;
-    bool HasSpecialBBmark() override;
-    u16* GetSpecialBBmark() override;
+protected:
+    void SettingsBeforeParts() override;
 
 private:
-    PairStepPartitions m_parts;
-    HostArray<u16> m_special_mark;  // 64 entries
     u32 m_swp_start;
     u32 m_swp_end;
 };
@@ -107,12 +97,11 @@ private:
 BB_SCHEME_UNIT(BBMgr_SkipMPF_V21, 215, "Skip with Partition V21 style", "..\\BBMgr_Skip_Partition_V21")
 
 BBMgr_SkipMPF_V21::BBMgr_SkipMPF_V21(const BB_SCHEME_ARGS& a)
-    : BBMgr_Skip(a), m_parts(a.api_p, _BBFileName, a.dev_blocks, a.pages_per_blk), m_swp_start(509), m_swp_end(3708) {}
+    : SmpSkipScheme(a, _BBFileName), m_swp_start(509), m_swp_end(3708) {}
 
 BBMgr_SkipMPF_V21::~BBMgr_SkipMPF_V21() { dbgprintf("%s", SmpVariantText::kDtorV21); }
 
-void BBMgr_SkipMPF_V21::Initialize() {
-    BadBlockMgr::Initialize();
+void BBMgr_SkipMPF_V21::SettingsBeforeParts() {
     const SchemeSetting range[] = {
         SchemeSetting::Optional(SmpVariantText::kSettingSwpStart, &m_swp_start, 509),
         SchemeSetting::Optional(SmpVariantText::kSettingSwpEnd, &m_swp_end, 3708),
@@ -120,26 +109,4 @@ void BBMgr_SkipMPF_V21::Initialize() {
     SettingsRead(range, _BBFileName);
     if ((m_swp_end - m_swp_start + 1) & 1u) MgrErrorRaise(553, __LINE__, _BBFileName, SmpVariantText::kOddRange);
     m_parts.RangeSet(m_swp_start, m_swp_end);
-
-    m_parts.ReadSettings(*this);
-    m_parts.DeselectTails();
-    m_parts.DeselectOutside();
-    m_api_p->BlockSelectionCommit();
-    m_parts.MapsAlloc();
-    if (!m_special_mark)
-        m_special_mark = StandardSpecialBBMarkRead(*this, m_api_p, m_dev_word_size, m_mainarea_sz_words, _BBFileName);
 }
-
-void BBMgr_SkipMPF_V21::BlockNumTranslate(u32 logical, u32* phys) { m_parts.Translate(logical, phys); }
-
-u32 BBMgr_SkipMPF_V21::NumBlocksProgGet() { return m_dev_blocks; }
-
-bool BBMgr_SkipMPF_V21::BadBlocksReadNotify() {
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    m_parts.MapBlocks(m_bad_blk_list, m_bad_blk_listed);
-    return false;
-}
-
-bool BBMgr_SkipMPF_V21::HasSpecialBBmark() { return true; }
-
-u16* BBMgr_SkipMPF_V21::GetSpecialBBmark() { return m_special_mark.get(); }

@@ -99,3 +99,7 @@ inline constexpr Crc kCrc32Preloaded(Crc::Form{32, 0x04C11DB7, false, 0xFFFFFFFF
 // CRC-32 shifted right with 0xEDB88320 (0x04C11DB7 reflected), register
 // 0xFFFFFFFF at the start, no final inversion: the UBI header CRC.
 inline constexpr Crc kCrc32ReflectedRaw(Crc::Form{32, 0xEDB88320, true, 0xFFFFFFFF, 0});
+
+// CRC-16 shifted left with 0x8005, register 0x4F4E at the start, no final
+// XOR ("123456789" gives 0x2771): the check of the KQRS list and status pages.
+inline constexpr Crc kCrc16P8005Preset4F4E(Crc::Form{16, 0x8005, false, 0x4F4E, 0});

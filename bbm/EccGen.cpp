@@ -101,6 +101,14 @@ u32 make_ecc_3byte(const u8* data) {
     return ~e & 0x3FFu;
 }
 
+void ComputeECC_V1(const u8* data, u8* out4) {
+    const SwHammingParities h = SwHammingParity(data, 512, 12);
+    out4[0] = (u8)~(h.p >> 8);
+    out4[1] = (u8)~(h.p & 0xFFu);
+    out4[2] = (u8)~(h.q >> 8);
+    out4[3] = (u8)~(h.q & 0xFFu);
+}
+
 void Compute256(const u8* data, u8* ecc) {
     const SwHammingParities h = SwHammingParity(data, 256, 11);
     const u8 b0 = (u8)(Pair(h, 7) | (Pair(h, 8) << 2) | (Pair(h, 9) << 4) | (Pair(h, 10) << 6));
@@ -111,12 +119,37 @@ void Compute256(const u8* data, u8* ecc) {
     ecc[2] = (u8)~b2;
 }
 
+u16 NAND_m_Ecc1Calculate(const u8* chunk) {
+    const SwHammingParities h = SwHammingParity(chunk, 256, 11);
+    u32 v = (h.p & 0x7FFu) | ((h.q & 1u) << 12) | (((h.q >> 1) & 1u) << 13);
+    u32 top = (v >> 13) & 1u;
+    for (u32 k = 1; k <= 10; ++k) top ^= (v >> k) & 1u;
+    v |= top << 15;
+    return (u16)v;
+}
+
 void SmartMediaEcc21(const u8* data, u8* ecc0, u8* ecc1, u8* ecc2) {
     u8 ecc[3];
     Compute256(data, ecc);
     *ecc0 = ecc[0];
     *ecc1 = ecc[1];
     *ecc2 = ecc[2];
+}
+
+void ECC_Hamming_3BYTE(const u8* sector, u8* out, u8 width) {
+    SwHammingParities h;
+    if (width == 2) {
+        // Byte i of the sector holds the bits of positions 8 * (i ^ 1) + k.
+        u8 words[512];
+        std::memcpy(words, sector, sizeof words);
+        SwapPairs(words, sizeof words);
+        h = SwHammingParity(words, 512, 12);
+    } else {
+        h = SwHammingParity(sector, 512, 12);
+    }
+    out[0] = (u8)(h.q & 0xFFu);
+    out[1] = (u8)(h.p & 0xFFu);
+    out[2] = (u8)((((h.p >> 8) & 0xFu) << 4) | ((h.q >> 8) & 0xFu));
 }
 
 void parity_code(u8 c, int out[9]) {

@@ -59,6 +59,12 @@ u32 make_ecc_512byte(const u8* sector);
 // the 10 bits complemented (three zero bytes give 0x3FF), bits 10-31 zero.
 u32 make_ecc_3byte(const u8* data);
 
+// The 4-byte code of data[0..511] into out4[0..3], complemented:
+//   out4[0] = ~(P >> 8) (upper four bits 1), out4[1] = ~(P & 0xFF),
+//   out4[2] = ~(Q >> 8) (upper four bits 1), out4[3] = ~(Q & 0xFF).
+// 512 bytes of 0x00 or of 0xFF give FF FF FF FF.
+void ComputeECC_V1(const u8* data, u8* out4);
+
 // The 3-byte code of data[0..255] (position bits 0-2 the bit number, 3-10
 // the byte index) into ecc[0..2], complemented, bit 7 first:
 //   byte 0: P10 Q10 P9 Q9 P8 Q8 P7 Q7
@@ -67,10 +73,24 @@ u32 make_ecc_3byte(const u8* data);
 // (the byte order of the Linux MTD software ECC; 256 zero bytes give FF FF FF).
 void Compute256(const u8* data, u8* ecc);
 
+// The 16-bit code of a 256-byte chunk (position bits 0-2 the bit number,
+// 3-10 the byte index) that the XJ bad-block tables keep per chunk: bits 0-10
+// P0..P10, bit 11 zero, bit 12 Q0, bit 13 Q1, bit 14 zero, bit 15 the XOR of
+// bits 1-10 and 13. All 0xFF and all 0x00 give 0x0000. Callers store it least
+// significant byte first.
+u16 NAND_m_Ecc1Calculate(const u8* chunk);
+
 // The SmartMedia code of data[0..255]: the code of Compute256 handed out
 // byte by byte (ecc0 = line parities P10 Q10 .. P7 Q7, ecc1 = P6 Q6 .. P3
 // Q3, ecc2 = column parities P2 Q2 P1 Q1 P0 Q0 1 1, each complemented).
 void SmartMediaEcc21(const u8* data, u8* ecc0, u8* ecc1, u8* ecc2);
+
+// The 3-byte code of a 512-byte sector into out[0..2], never complemented:
+// out[0] = Q bits 0-7, out[1] = P bits 0-7, out[2] = P bits 8-11 in bits 7-4
+// and Q bits 8-11 in bits 3-0. Width 1: positions as above. Width 2: the
+// sector is 256 16-bit words, byte 2n the high and byte 2n + 1 the low one,
+// and bit j of word n has the position 16n + j.
+void ECC_Hamming_3BYTE(const u8* sector, u8* out, u8 width);
 
 // out[0..7] := bits 0..7 of c (least significant first); out[8] := their XOR.
 void parity_code(u8 c, int out[9]);

@@ -55,9 +55,12 @@ void PartitionMaps::PartitionSettingsRead(BadBlockMgr& mgr, const PartitionSetti
             else if (!m_api->SFValueGet(name, &v[k]))
                 v[k] = unused[k];
         }
-        if (names.units == PartitionUnits::kPages) {
+        if (names.units != PartitionUnits::kBlocks) {
             v[0] /= P;
-            v[1] /= P;
+            if (names.endRounding == EndRounding::kWholeBlocks)
+                v[1] = v[1] == kUnused ? kUnused : (u32)(((u64)v[1] + 1) / P) - 1u;
+            else
+                v[1] /= P;
             v[2] = v[2] / P + (v[2] % P ? 1u : 0u);
         }
         m_part_start[j] = v[0];

@@ -87,12 +87,18 @@ public:
     // partition number (from 1) for its Start, End and Length, and the unit
     // they are given in. Page values become blocks: Start and End the block
     // holding that page, Length whole blocks rounded up.
-    enum class PartitionUnits { kBlocks, kPages };
+    // Byte values become blocks the same way, with the bytes of a block in
+    // place of the pages. EndRounding::kWholeBlocks: the End names the last
+    // unit of its partition, so the partition ends with the last block it
+    // fills whole ((End + 1) / units per block - 1; all ones stays all ones).
+    enum class PartitionUnits { kBlocks, kPages, kBytes };
+    enum class EndRounding { kDown, kWholeBlocks };
     struct PartitionSettings {
         const char* start;
         const char* end;
         const char* length;
         PartitionUnits units;
+        EndRounding endRounding = EndRounding::kDown;
     };
     // What an absent setting does: raise "Missing parameter: %s" (through
     // the scheme, with the model's file), or leave the partition unused
@@ -103,7 +109,8 @@ protected:
     // Reads partitions 0..count-1 (count at most Capacity()) into the
     // partition table in their order, Start, End, Length; after each
     // partition the model's PartitionRead(j) checks it before the next one is
-    // read. pagesPerBlk: for settings in pages. firstNumber: the number the
+    // read. pagesPerBlk: for settings in pages (in bytes: the bytes of a
+    // block). firstNumber: the number the
     // names give partition 0 (1, or 0 for the families counted from 0).
     void PartitionSettingsRead(BadBlockMgr& mgr, const PartitionSettings& names, u32 count, Absent absent,
                                u32 pagesPerBlk = 1, u32 firstNumber = 1);

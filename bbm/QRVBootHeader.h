@@ -40,6 +40,10 @@ struct QRVBootHeader {
     // the sector layout.
     static u32 Field(const u8* page, u32 logical);
     static void FieldSet(u8* page, u32 logical, u32 value);
+    // The same in a layout of 512 data bytes and sectorSpare spare bytes a
+    // sector: logical offset L at page offset L + sectorSpare * (L / 512).
+    static u32 Field(const u8* page, u32 logical, u32 sectorSpare);
+    static void FieldSet(u8* page, u32 logical, u32 value, u32 sectorSpare);
 
     // True when the page's first four data bytes are B1 B1 0D 40.
     static bool HasSignature(const u8* page);

@@ -8,14 +8,19 @@ SmpPartitionModel::SmpPartitionModel(FlashProgAPI* api, const char* file, u32 de
       m_max_parts(maxPartitions < kMaxPartitions ? maxPartitions : kMaxPartitions) {}
 
 void SmpPartitionModel::ReadSettings(BadBlockMgr& mgr) {
+    ReadSettings(mgr, PartitionUnits::kPages, m_pages_per_blk, EndRounding::kDown);
+}
+
+void SmpPartitionModel::ReadSettings(BadBlockMgr& mgr, PartitionUnits units, u32 unitsPerBlk,
+                                     EndRounding endRounding) {
     u32 num = 0;
     mgr.SFValueGetPrivate(SmpText::kSettingNumber, &num, __LINE__, m_file);
     if (num > m_max_parts) Raisef(553, __LINE__, SmpText::kNumberTooLarge, (unsigned)num, (unsigned)m_max_parts);
     m_part_count = num;
 
-    const PartitionSettings names{SmpText::kSettingStart, SmpText::kSettingEnd, SmpText::kSettingLength,
-                                  PartitionUnits::kPages};
-    PartitionSettingsRead(mgr, names, m_part_count, Absent::kRaise, m_pages_per_blk);
+    const PartitionSettings names{SmpText::kSettingStart, SmpText::kSettingEnd, SmpText::kSettingLength, units,
+                                  endRounding};
+    PartitionSettingsRead(mgr, names, m_part_count, Absent::kRaise, unitsPerBlk);
 }
 
 void SmpPartitionModel::PartitionRead(u32 j) {

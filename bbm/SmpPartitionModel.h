@@ -36,6 +36,9 @@ public:
     // SFValueGetPrivate), converts them to blocks (Start and End rounded
     // down, Length rounded up) and checks each partition as it is read.
     void ReadSettings(BadBlockMgr& mgr);
+    // The same with the values in `units` (unitsPerBlk of them to a block)
+    // and the End rounded as `endRounding` says.
+    void ReadSettings(BadBlockMgr& mgr, PartitionUnits units, u32 unitsPerBlk, EndRounding endRounding);
 
     // Deselects (data operations) the spare tail of every partition from the
     // last down to index firstIndex, each tail from its end block down.

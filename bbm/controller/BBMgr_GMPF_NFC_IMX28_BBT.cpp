@@ -193,7 +193,18 @@ void BBMgr_GMPF_NFC_IMX28_BBT::ImageDbbtRead() {
 }
 
 void BBMgr_GMPF_NFC_IMX28_BBT::SelectionApply() {
-    SelectPartitions(m_bbt_enabled == 0);
+    PartitionsSelect();
+    if (m_bbt_enabled == 0 && m_max_partitions > 0) {
+        // The last partition's top Length blocks instead of its first ones.
+        const u32 j = m_max_partitions - 1;
+        const PartitionMaps& p = Partitions();
+        for (u64 b = p.Start(j); b < (u64)p.Start(j) + p.Length(j) && b < m_dev_blocks; ++b)
+            m_api_p->BlockSelectedSet(1, (u32)b, false);
+        u32 first = 0, count = 0;
+        LastImageBlocksFromEnd(j, first, count);
+        for (u32 i = 0; i < count; ++i)
+            if ((u64)first + i < m_dev_blocks) m_api_p->BlockSelectedSet(1, first + i, true);
+    }
     if (m_chipid_prog != 0) {
         m_api_p->BlockSelectedSet(1, m_chipid_blk, true);
         Post(Imx28Text::kChipIdEnabled, (int)m_chipid_blk);

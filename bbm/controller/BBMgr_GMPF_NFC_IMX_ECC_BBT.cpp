@@ -28,21 +28,18 @@ protected:
     bool TagAccepted(const u8* page) const override;
     void DebugRefresh() override { DebugReadKeep(); }
     const char* PreProgText() const override { return ImxNfcText::kPreProg173; }
-    void PostSearching(int i) override;
-    void PostSignature(u32 d, int i) override;
-    void PostOwnBlockBad(u32 d, u32 b, int i, u32 j, bool enable) override;
+    void PostSearching(int i) override { HammingPostSearching(i); }
+    void PostSignature(u32 d, int i) override { HammingPostSignature(d, i); }
+    void PostOwnBlockBad(u32 d, u32 b, int i, u32, bool enable) override { HammingPostOwnBlockBad(d, b, i, enable); }
 
 private:
     u32 TagOffset() const { return m_mainarea_sz_words / 4; }
-    void BuildTable(u32 d, u8* page);
 };
 
 BB_SCHEME_UNIT(BBMgr_GMPF_NFC_IMX_ECC_BBT, 173, "Generic MPF NFC_IMX_ECC & BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT")
 
 namespace {
 // "Bbt0", the version and 0xFF.
-const u32 kSignatureBytes = 6;
-
 bool IsSignature(const u8* at) {
     return MtdBbtTagOf(at) == kMtdBbtMain && at[4] == kMtdBbtVersion && at[5] == 0xFF;
 }
@@ -58,20 +55,6 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize() {
 
 bool BBMgr_GMPF_NFC_IMX_ECC_BBT::TagAccepted(const u8* page) const { return IsSignature(page + TagOffset()); }
 
-void BBMgr_GMPF_NFC_IMX_ECC_BBT::PostSearching(int i) {
-    if (i == 0) Post(ImxNfcText::kSearching173, i, (unsigned)m_mainarea_sz_words);
-}
-
-void BBMgr_GMPF_NFC_IMX_ECC_BBT::PostSignature(u32 d, int i) {
-    if (m_debug > 1)
-        Post(ImxNfcText::kSignatureFound, (int)SocketNumChange(d + 1), (int)(m_dev_blocks - kTablePages) + i, i);
-}
-
-void BBMgr_GMPF_NFC_IMX_ECC_BBT::PostOwnBlockBad(u32 d, u32 b, int i, u32, bool enable) {
-    Post(enable ? ImxNfcText::kOwnBadEnable173 : ImxNfcText::kOwnBadDisable173, (int)SocketNumChange(d + 1), (int)b,
-         i);
-}
-
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data,
                                              ImagePageInfo& info) {
     BadBlockMgr::PageDataGet(block, page, mode, data, info);
@@ -86,23 +69,7 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& m
     }
     mode = DATA_MODE_PER_DUT;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        BuildTable(d, m_page[d].get());
+        HammingTablePage(d, m_page[d].get(), kMtdBbtMain);
         data[d] = m_page[d].get();
     }
-}
-
-void BBMgr_GMPF_NFC_IMX_ECC_BBT::BuildTable(u32 d, u8* page) {
-    const u32 T = TagOffset();
-    for (u32 k = 0; k < T; ++k) page[k] = 0xFF;
-    MtdBbtPutDescriptor(page + T, kMtdBbtMain, kSignatureBytes);
-    // A block beyond the entries is not written (the socket has failed).
-    for (u32 i = 0; i < Listed(d); ++i) MtdBbtMarkBad(page, T, m_bad_blk_list[d][i].blk);
-    if (m_dev_word_size == 2) SwapEndianBuff(page, m_page_sz_bytes);
-    const u32 ecc = make_ecc_512byte(page);
-    page[T + 6] = (u8)(ecc & 0xFFu);
-    page[T + 7] = (u8)((ecc >> 8) & 0xFFu);
-    page[T + 8] = (u8)((ecc >> 16) & 0xFFu);
-    const u32 ecc3 = make_ecc_3byte(page + T);
-    page[T + 9] = (u8)(ecc3 & 0xFFu);
-    page[T + 10] = (u8)((ecc3 >> 8) & 0xFFu);
 }

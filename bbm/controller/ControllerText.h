@@ -31,6 +31,7 @@ inline constexpr char kNoTableBlock[] = "No good block for the BB-table in parti
 inline constexpr char kTableBlockTaken[] =
     "BB-table block %d on DUT%d also holds image block %d of partition %d";
 inline constexpr char kBadBeyondTable[] = "Bad block %d on DUT%d lies beyond the %d blocks the BB-table holds";
+inline constexpr char kBadUnderCode[] = "Bad block %d on DUT%d has no BB-table entry: page byte %u holds ECC";
 inline constexpr char kPartitionHeader[] = "Skt P StartB EndB Size BB";
 inline constexpr char kPartitionRow[] = "%3X %1X %4d %4d %4d %4d";
 inline constexpr char kMappedRow[] = "SKT:%d, Blocks mapped %d --> %d";
@@ -69,6 +70,34 @@ inline constexpr char kOwnBadDisable220[] =
 inline constexpr char kOwnBadEnable220[] =
     "BBmark found: s:%d b:%d i:%d ofst:%x, Enabling Erase & Program for BBTABLE block.";
 inline constexpr char kMirrorOnBad[] = "BB-table mirror block %d is bad on DUT%d";
+
+// "Generic MPF IMX27 BBT".
+inline constexpr char kBuilt270[] = "BBMgr_GMPF_NFC_IMX27_BBT was built on %s %s";
+inline constexpr char kNoBlocksForBbts[] = "There are no enough blocks for BBTs.";
+inline constexpr char kBbtsMapped[] = "SKT:%d BBT[0] mapped %d --> %d, BBT[1] mapped %d --> %d\n";
+inline constexpr char kTooManyBadInBbts[] = "Too many bad (%d) blocks in BBTs reserved blocks on DUT%d";
+inline constexpr char kBbtOnImageBlock[] = "BB-table block %d on DUT%d also holds image block %d";
+
+// "MPF MECC".
+inline constexpr char kBuilt234[] = "BBMgr_MPF_MECC was built on %s %s    Bbt-P?:%d dbg:%d";
+inline constexpr char kSearching234[] = "BBMgr_MPF_MECC- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X";
+inline constexpr char kHello234[] = "BBMgr_MPF_MECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x";
+
+// "Generic MPF NFC IMX25 BBT" (its progress lines go to the debug channel).
+inline constexpr char kLengthExceedsPart252[] = "Partition length exceeds part size.";
+inline constexpr char kNotEnoughBlocks252[] = "Not enough blocks in part %d on DUT%d \n";
+inline constexpr char kTooManyBad252[] = "Too many bad (%d) blocks in part %d on DUT%d";
+inline constexpr char kMappedTable252[] = "Mapped socket: %d  BB/PP-table %d blocks to: %d \n";
+inline constexpr char kPageDataGet252[] = "PageDataGet Blk:%d P:%d S:%d\n";
+inline constexpr char kAddingBad252[] = "skt: %x Tbl:%x: Adding B.Blk# %4d loc:%4x dat:%2x %2x\n";
+inline constexpr char kAdded252[] = "Added BB-TABLE in image.bin %d %d %x %x\n";
+inline constexpr char kEcc252[] = "ECC : ";
+inline constexpr char kEccByte252[] = "%2X ";
+inline constexpr char kHello252[] =
+    "GMPF_NFC_BBT_ECC- Hello=>Dut:%d Page:%x indx:%d p_size:%x A_dut:%x dut:%x,%X %x\n";
+inline constexpr char kSignatureFound252[] = "BB-Signature found in device: %d  block: %d  index: %d\n";
+inline constexpr char kOwnBadEnable252[] =
+    "BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.\n";
 
 // "MPF IECC".
 inline constexpr char kSettingEccStart[] = "Internal ECC Starting Block #";
@@ -137,6 +166,30 @@ inline constexpr char kTablesHere[] = "  Tables here: DUT:  %x %x BB-cnt %d   BB
 inline constexpr char kFreshMixed[] = "Fresh and Reprogram devices are mixed  skt:%x badDUT:%x %x";
 }  // namespace Imx28Text
 
+// The i.MX51 skip schemes "Skip_MX51" (177) and "Skip_iMX51_2Kpage" (197).
+namespace Mx51Text {
+inline constexpr char kNoMemory[] = "No Enough memory allocated\n";
+inline constexpr char kPageSize197[] = "BBM Skip_iMX51_2Kpage only support device with 2048 bytes page size.\n";
+inline constexpr char kDtor197[] = "BBMgr_Skip_iMX51_2Kpage: dtor\n";
+inline constexpr char kNoTableBlocks[] = "Too many bad (%d) blocks among the top four blocks for the BB-tables on DUT%d";
+inline constexpr char kTopBlockHoldsData[] = "Block %d on DUT%d is a top block and also holds image block %d";
+
+inline constexpr char kPagePattern[] = "page pattern: %d + %d\n";
+inline constexpr char kPageSize177[] = "BBM Skip_MX51 only support device with 4096 + 224 bytes page size.\n";
+inline constexpr char kWrongSignatureLog[] = "Wrong QRV Signature in data file";
+inline constexpr char kWrongSignatureDbg[] = "Wrong QRV Signature.\n";
+inline constexpr char kBadDataWidth[] = "device data width specified neither 16 nor 8!?";
+inline constexpr char kBadtSignature[] = "BBT Signature is not correct in SKT%d";
+inline constexpr char kDtor177[] = "BBMgr_Skip_MX51: dtor\n";
+inline constexpr char kWorkspaceTooSmall[] = "Work Space not large enough, check Database !!!";
+inline constexpr char kDeviceTooSmall177[] = "Skip_MX51: device blocks leave no room for the boot control blocks.";
+inline constexpr char kImageShort177[] = "Skip_MX51: image gave %u of the %u bytes of the boot control pages.";
+inline constexpr char kEntryBlockBeyond[] = "Boot control entry %u names block %u beyond the device.";
+inline constexpr char kNoBadtBlock[] = "No BADT block named in the boot control block: no BADT page is written";
+inline constexpr char kBadtFull[] = "%d bad blocks on DUT%d: the BADT page holds %d";
+inline constexpr char kOffsetPastProgram[] = "Bad Block Marker Offset %u is past the special BB mark program (at most %u).";
+}  // namespace Mx51Text
+
 // "Skip BBT": the skip with each socket's block map in logical block 0.
 namespace SkipBbtText {
 inline constexpr char kSettingEndBlock[] = "Special partition end block";
@@ -157,3 +210,116 @@ inline constexpr char kMarkPositionRange[] = "BB: mark position %u lies beyond t
 inline constexpr char kRemarkBlockBad[] = "Re-mark block %d is bad on socket %d";
 inline constexpr char kRemarkBlockTaken[] = "Re-mark block %d holds image block %d on socket %d";
 }  // namespace Mtk6516Text
+
+// "Skip MPF KQRS": the QMP partitions with a bad-block list page and a status
+// page per socket in logical block 0.
+namespace KqrsText {
+inline constexpr char kSettingAttribute[] = "QMP Partition %u Attribute";
+inline constexpr char kDtor[] = "BBMgr_MPF_KQSR: dtor\n";
+inline constexpr char kNotEnoughBlocks[] = "Not enough blocks in partition %d on DUT%d \n";
+inline constexpr char kWorkspaceTooSmall[] = "Work Space not large enough, check Database !!!";
+inline constexpr char kPageSizeNotSupported[] = "Skip MPF KQRS supports only pages of 2112 bytes, not %u bytes.";
+inline constexpr char kListTooLong[] = "%d bad blocks on SKT %d do not fit the bad block list page (at most %d)";
+}  // namespace KqrsText
+
+// "Multi-Partition w NFC an BBT": the QMP partitions with a Linux-MTD-style
+// table page in the last partition.
+namespace NfcLinBbtText {
+inline constexpr char kDtor[] = "BBMgr_NFC_GMPF_LinBBT: dtor\n";
+inline constexpr char kNotify[] = "\nBBMgr_NFC_GMPF_LinBBT::BadBlocksReadNotify()\n";
+inline constexpr char kNotifyBuild[] = "\nBBMgr_NFC_GMPF_LinBBT::BadBlocksReadNotify(); Build BBT\n";
+inline constexpr char kCallMapBlocks[] = "\nCall:  BBMgr_NFC_GMPF_LinBBT::MapBlocks()\n";
+inline constexpr char kMapBlocks[] = "BBMgr_NFC_GMPF_LinBBT::MapBlocks()\n";
+inline constexpr char kTooManyBad[] = "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n";
+inline constexpr char kEccFor[] = "\n ECC for Socket# %d: ";
+inline constexpr char kEccByte[] = "%02X ";
+inline constexpr char kLocation[] = "\n Location of BBT is Block# %d; page %d\n";
+inline constexpr char kNotEnoughBlocks[] = "Not enough blocks in partition %d on DUT%d \n";
+inline constexpr char kNoMemory[] = "No Enough memory allocated\n";
+inline constexpr char kPageTooSmall[] = "The bad block table page needs 528 bytes, a page has %u.";
+}  // namespace NfcLinBbtText
+
+// "M7200 Multiple Partition style": the SMP partitions in blocks with a
+// signature page and a table page in the highest good of the top four blocks.
+namespace M7200Text {
+inline constexpr char kCtor[] = "BBMgr_M7200_MPF_BBT: ctor\n";
+inline constexpr char kDtor[] = "BBMgr_M7200_MPF_BBT: dtor\n";
+inline constexpr char kInit[] = "BBMgr_M7200_MPF_BBT: Initialize\n";
+inline constexpr char kWriteFirst[] = "Write the signature in the 1st page of the last block.\n";
+inline constexpr char kWriteSecond[] = "Write the signature in the 2nd page of the last block.\n";
+inline constexpr char kNotify[] = "BBMgr_M7200_MPF_BBT: BadBlocksReadNotify\n";
+inline constexpr char kMapBlocks[] = "BBMgr_M7200_MPF_BBT: MapBlocks\n";
+inline constexpr char kMakeSpare[] = "BBMgr_M7200_MPF_BBT: PageDataGet : MakeSpare\n";
+inline constexpr char kFirstPage[] = "BBMgr_M7200_MPF_BBT: PageDataGet : 1st page\n";
+inline constexpr char kSecondPage[] = "BBMgr_M7200_MPF_BBT: PageDataGet : 2nd page\n";
+inline constexpr char kFourStraight[] = "There are 4 bad blocks straight on SKT %d \n";
+inline constexpr char kNoTableBlock[] = "There is no block for the bad block table on SKT %d. \n";
+inline constexpr char kTableBlockTaken[] = "The bad block table block %d on SKT %d also holds image block %d";
+inline constexpr char kBadBeyondTable[] = "Bad block %d on SKT %d lies beyond the %d blocks the bad block table holds";
+inline constexpr char kPageSize[] = "M7200 Multiple Partition style supports only pages of 2048 + 64 bytes, not %u + %u.";
+}  // namespace M7200Text
+
+// "Mixed style Multiple Partition": a bad-block style per QMP partition, with
+// in-partition bad-block map pages.
+namespace MixedMpfText {
+inline constexpr char kSettingStart[] = "QMP Partition %d Start";
+inline constexpr char kSettingEnd[] = "QMP Partition %d End";
+inline constexpr char kSettingLength[] = "QMP Partition %d Length";
+inline constexpr char kSettingAttribute[] = "QMP Partition %d Attribute";
+inline constexpr char kSettingStyle[] = "QMP Partition %d Style";
+inline constexpr char kSettingMaxBB[] = "QMP Partition %d maxBB";
+inline constexpr char kConstruct[] = "BBMgr_MixedStyleMPF: construct\n";
+inline constexpr char kDtor[] = "BBMgr_MixedStyleMPF: dtor\n";
+inline constexpr char kBuilt[] = "*******StdNand was built at %s*******************\n";
+inline constexpr char kPartition[] = "Partition#%d: ";
+inline constexpr char kBounds[] = "start = 0x%X, end = 0x%X, length = 0x%X, (datafile start = #%d) ";
+inline constexpr char kNoPadding[] = "NO PADDING ";
+inline constexpr char kStyle[] = "style = 0x%X, maxBB = #%d [IN BLOCK]\n";
+inline constexpr char kStyles[] =
+    "style: 0x00, None; 0x01, skip bb; 0x02, BB map skip; 0x03, BB map none; other, not supportted!\n";
+inline constexpr char kFoundMapBlock[] = "Found BBMAP block, setting program flag for block #%d\n";
+inline constexpr char kNoInfoMemory[] = "assert failed: m_BadBlockInfo_p";
+inline constexpr char kSixteenBit[] =
+    "Warning: Mixed style for 16bit device has not been implemented yet. Only support remapping function under 16bit "
+    "mode.\n";
+inline constexpr char kSixteenBitMapStyle[] =
+    "Mixed style Multiple Partition: the BB map styles (2, 3) are not supported on a 16-bit device.";
+inline constexpr char kSectorLayout[] =
+    "Mixed style Multiple Partition: BB map pages need sectors of 512 + 16 bytes, the page has %u + %u.";
+inline constexpr char kImageRead[] = "Mixed style Multiple Partition: image page at offset %u could not be read.";
+inline constexpr char kTablePages[] = "m_BBTablepagesPerBlock = #%d, m_BBTablepages = #%d\n";
+inline constexpr char kMarkLocation[] = "BB Mark Location = #%d, m_bbmarkmask = 0x%X\n";
+inline constexpr char kTooManyBad[] = "There are too many bad blocks(%d) in partition#%d on DUT%d, only #%d BB allowed\n";
+inline constexpr char kQueryPage[] = "BBMgr_MixedStyleMPF::BB_TableQueryPage check blk#%d, page#%d(0 based)\n";
+inline constexpr char kSignatureError[] = "BBMgr_MixedStyleMPF::BB_TableAnalyzeResult signature check error\n";
+inline constexpr char kEccError[] = "BBMgr_MixedStyleMPF::BB_TableAnalyzeResult ECC check error\n";
+}  // namespace MixedMpfText
+
+// "Skip_XJ_BBT" and "Skip_XJ_BBT_MPF": the two-copy bad-block tables.
+namespace XjBbtText {
+inline constexpr char kDtor[] = "BBMgr_XJ_BBT: dtor\n";
+inline constexpr char kDtorMpf[] = "BBMgr_XJ_BBT_MPF: dtor\n";
+inline constexpr char kGeometry[] = "Not supported NAND GEOMETRY ";
+inline constexpr char kGeometryBus[] = "Not supported NAND GEOMETRY : the tables need an 8-bit bus";
+inline constexpr char kGeometryBlocks[] = "Not supported NAND GEOMETRY : the state page holds 8192 blocks";
+inline constexpr char kNoTableBlock[] = "No good block for BB-table copy %d on socket %d";
+inline constexpr char kTableMet[] = "Data block %d on %d meets the BB-table blocks on socket %d";
+}  // namespace XjBbtText
+
+// "Skip in Partitions with Table": pair skip with the image's table pages
+// patched per socket.
+namespace PairTableText {
+inline constexpr char kSettingTableStart[] = "SPWT:Table Partition Start Block";
+inline constexpr char kSettingTableLength[] = "SPWT:Table Partition Block Number";
+inline constexpr char kSettingDataStart[] = "SPWT:Data Partition Start Block";
+inline constexpr char kSettingFree[] = "SPWT:Free Block Numer";
+inline constexpr char kPartitionLine[] =
+    "Partition %d nStart Block = 0x%x, Length = 0x%x, Free Block Num = 0x%X, Data Start block = 0x%X\n";
+inline constexpr char kEndBlockDebug[] = "endBlock = %d, m_dev_blocks = %d, map = %d\n";
+inline constexpr char kPartitionEndDebug[] = "m_dwDevPartitionSt[i] + m_dwDevPartitionLen[i] = %d\n";
+inline constexpr char kDtor[] = "BBMgr_Skip_Partition_Table: dtor\n";
+inline constexpr char kGeometry[] =
+    "Skip in Partitions with Table: pages of 4096 + 128 bytes on an 8-bit bus needed (%u + %u bytes, %u-bit bus).";
+inline constexpr char kBlockRange[] = "SPWT: block setting %u lies beyond the device.";
+inline constexpr char kFreeRange[] = "SPWT:Free Block Numer %u: the table lists at most 256 free pairs.";
+}  // namespace PairTableText

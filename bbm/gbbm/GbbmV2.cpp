@@ -226,28 +226,6 @@ u8* GbbmV2Scheme::ImageOf(u32 s, ImagePageInfo& info) {
     return ImagePage(m_UserBlkCount + s, 0, info);
 }
 
-void GbbmV2Scheme::ServeBlank(DATA_MODE_E& mode, u8** data) {
-    mode = DATA_MODE_COMMON;
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) data[d] = Blank();
-}
-
-void GbbmV2Scheme::ServeKind(u32 kind, DATA_MODE_E& mode, u8** data) {
-    mode = DATA_MODE_PER_DUT;
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) data[d] = Page(d, kind);
-}
-
-void GbbmV2Scheme::ServeDoubled(u32 kind, DATA_MODE_E& mode, u8** data) {
-    mode = DATA_MODE_PER_DUT;
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        u8* c = Compose(d);
-        const u8* src = Page(d, kind);
-        for (u32 i = 0; i < m_page_bytes; ++i) c[i] = src[i];
-        for (u32 i = 0; i < kGbbmSectorBytes && kGbbmSectorBytes + i < m_mainarea_sz_bytes; ++i)
-            c[kGbbmSectorBytes + i] = src[i];
-        data[d] = c;
-    }
-}
-
 void GbbmV2Scheme::ServeSmallPage(u32 block, u32 s, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) {
     const GbbmRowPlan& row = m_layout.rows[s];
     const u8* table = m_dev_width_bits == 16 ? row.small16 : row.small8;

@@ -134,14 +134,11 @@ protected:
     XsrPartInfo m_parts;
 
 private:
-    u8* Page(u32 d, u32 kind) const;
-    u8* Compose(u32 d) const;
-    u8* Blank() const;
+    u8* Page(u32 d, u32 kind) const override;
+    u8* Compose(u32 d) const override;
+    u8* Blank() const override;
     void BuildPage(u32 d, u32 kind);
     void SpareWrite(u8* page, u8 kind);
-    void ServeBlank(DATA_MODE_E& mode, u8** data);
-    void ServeKind(u32 kind, DATA_MODE_E& mode, u8** data);
-    void ServeDoubled(u32 kind, DATA_MODE_E& mode, u8** data);
     void ServeSmallPage(u32 block, u32 s, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info);
     void Serve2kPage(u32 s, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info);
     void MainSizeCheck();

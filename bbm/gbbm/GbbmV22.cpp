@@ -194,28 +194,6 @@ bool GbbmV22Scheme::PCBBufferGenerate() {
 
 // ------------------------------------------------------------ page data
 
-void GbbmV22Scheme::ServeBlank(DATA_MODE_E& mode, u8** data) {
-    mode = DATA_MODE_COMMON;
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) data[d] = Blank();
-}
-
-void GbbmV22Scheme::ServeKind(u32 kind, DATA_MODE_E& mode, u8** data) {
-    mode = DATA_MODE_PER_DUT;
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) data[d] = Page(d, kind);
-}
-
-void GbbmV22Scheme::ServeDoubled(u32 kind, DATA_MODE_E& mode, u8** data) {
-    mode = DATA_MODE_PER_DUT;
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        u8* c = Compose(d);
-        const u8* src = Page(d, kind);
-        for (u32 i = 0; i < m_page_bytes; ++i) c[i] = src[i];
-        for (u32 i = 0; i < kGbbmSectorBytes && kGbbmSectorBytes + i < m_mainarea_sz_bytes; ++i)
-            c[kGbbmSectorBytes + i] = src[i];
-        data[d] = c;
-    }
-}
-
 // Main area of 512 words on an 8-bit bus: the generated pages as they are.
 void GbbmV22Scheme::ServeSmallPage(u32 s, u32 page, DATA_MODE_E& mode, u8** data) {
     if (s == 2) {  // first UPCB

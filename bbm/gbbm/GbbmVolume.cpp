@@ -271,3 +271,25 @@ void GbbmVolume::SetSpareAreaValuesLargeDW(u8*, u8* spare, u8 special_block) {
     }
     GbbmSpareLargePage(spare, m_spare_sz_bytes);
 }
+
+void GbbmVolume::ServeBlank(DATA_MODE_E& mode, u8** data) {
+    mode = DATA_MODE_COMMON;
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) data[d] = Blank();
+}
+
+void GbbmVolume::ServeKind(u32 kind, DATA_MODE_E& mode, u8** data) {
+    mode = DATA_MODE_PER_DUT;
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) data[d] = Page(d, kind);
+}
+
+void GbbmVolume::ServeDoubled(u32 kind, DATA_MODE_E& mode, u8** data) {
+    mode = DATA_MODE_PER_DUT;
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
+        u8* c = Compose(d);
+        const u8* src = Page(d, kind);
+        for (u32 i = 0; i < m_page_bytes; ++i) c[i] = src[i];
+        for (u32 i = 0; i < kGbbmSectorBytes && kGbbmSectorBytes + i < m_mainarea_sz_bytes; ++i)
+            c[kGbbmSectorBytes + i] = src[i];
+        data[d] = c;
+    }
+}

@@ -97,6 +97,19 @@ protected:
     // file: the scheme's source-file name, passed with its errors.
     GbbmVolume(const BB_SCHEME_ARGS& a, Generation generation, const char* file);
 
+    // ---- the scheme's page buffers and how pages are handed out ----
+    // DUT d's generated page of a kind, its compose buffer, the blank page.
+    virtual u8* Page(u32 d, u32 kind) const = 0;
+    virtual u8* Compose(u32 d) const = 0;
+    virtual u8* Blank() const = 0;
+    // The blank page on every socket.
+    void ServeBlank(DATA_MODE_E& mode, u8** data);
+    // Each DUT's generated page of the kind.
+    void ServeKind(u32 kind, DATA_MODE_E& mode, u8** data);
+    // Each DUT's generated page of the kind with its first sector repeated
+    // in the second (built in the DUT's compose buffer).
+    void ServeDoubled(u32 kind, DATA_MODE_E& mode, u8** data);
+
     // ---- Initialize steps, in the order a scheme runs them ----
     // Reads "Unlocked area: Start block" (kept until UnlockedStartStore).
     void UnlockedStartRead();

@@ -1,6 +1,8 @@
 // GF(2^13) and GF(2^14) BCH encoders of the table-page schemes.
 #include "bbm/mpf/bch_ecc.h"
 
+#include "bbm/EccGen.h"
+
 namespace {
 
 const u32 kFieldPolyM13 = 0x201B;  // x^13 + x^4 + x^3 + x + 1
@@ -61,4 +63,16 @@ void BCH_4bits_m13(const u8* data, u8* out, int length, int parityBytes) {
     BchPacking zerosLast = {false, false};
     zerosLast.zerosLast = true;
     BchM13Mbbs().Encode(data, (u32)length, kBchMsbFirst, 0, zerosLast, out, (u32)parityBytes);
+}
+
+void BchT8M13SwappedWords(const u8* message515, u8* out13) {
+    const u32 kSector = 512, kSpare = 3;
+    // Fed in the division's byte order: each word's bytes exchanged, the
+    // spare value reversed; then every byte least significant bit first.
+    u8 m[kSector + kSpare];
+    for (u32 i = 0; i < kSector; ++i) m[i] = message515[i];
+    SwapPairs(m, kSector);
+    for (u32 i = 0; i < kSpare; ++i) m[kSector + i] = message515[kSector + kSpare - 1 - i];
+    const BchPacking lowDegreeFirst = {true, true};
+    BchM13(8)->Encode(m, kSector + kSpare, kBchLsbFirst, 0, lowDegreeFirst, out13, 13);
 }

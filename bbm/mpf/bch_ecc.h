@@ -45,3 +45,12 @@ const BCH& BchM13Mbbs();
 // nibble of the one before it 0). Nothing is written when parityBytes is
 // below 7.
 void BCH_4bits_m13(const u8* data, u8* out, int length, int parityBytes);
+
+// The t = 8 code of a 512-byte sector and three spare bytes as the pair-skip
+// table controller feeds it (message515: the sector, then the spare bytes):
+// the sector as 256 big-endian 16-bit words, each least significant bit
+// first, then the spare bytes as one big-endian 24-bit value, least
+// significant bit first; out[0..12] := the 104 parity bits, bit i of out[k]
+// the coefficient of x^(8k + i). 515 bytes 0xFF give C5 27 B4 B1 FF F9 D5 AA
+// 7B F6 F9 83 43.
+void BchT8M13SwappedWords(const u8* message515, u8* out13);

@@ -118,6 +118,32 @@ void BBMgrRBA4BCM::GeometryCheck() {
     }
 }
 
+void BBMgrRBA4BCM::FixedLayoutInitialize(const FixedLayout& l) {
+    const u32 N = m_dev_blocks;
+    // A chip below the fixed RBA start has no room for the layout.
+    if (N < l.rbaStart) MgrErrorRaisef(553, __LINE__, File(), Rba25Text::kChipTooSmall, (int)l.rbaStart);
+    m_usRBAStart = l.rbaStart;
+    m_rba_blocks = N - l.rbaStart;
+    m_uba_start = l.ubaStart;
+    m_user_blocks = l.userBlocks;
+    m_bbt_blk[0] = l.tableBlocks[0];
+    m_bbt_blk[1] = l.tableBlocks[1];
+    m_countBelow = l.countBelow;
+    m_walkLimit = l.rbaStart - 1;
+    m_remapEnd = l.rbaStart;
+    m_entryEnd = l.rbaStart;
+    m_userPhysEnd = l.userPhysEnd;
+    char line[96];
+    std::snprintf(line, sizeof line, Rba25Text::kEvtTotalBlocks, (int)N, (int)m_rba_blocks);
+    m_api_p->EvtLogPost(line);
+    std::snprintf(line, sizeof line, RbaText::kEvtUserStart, (int)m_uba_start);
+    m_api_p->EvtLogPost(line);
+
+    GeometryCheck();
+    BadBlockMgr::Initialize();
+    FamilyTablesTake();
+}
+
 void BBMgrRBA4BCM::FamilyTablesTake() {
     TablesTake(2 * (m_blk_bad_max + 1));
     if (!m_family.blankPages || m_blank_page.get() != nullptr) return;  // built once

@@ -77,6 +77,22 @@ protected:
     // when the family has one.
     void FamilyTablesTake();
 
+    // A member whose layout is fixed in blocks: the RBA from rbaStart to the
+    // chip's end (a smaller chip: error 553), user blocks from ubaStart, the
+    // two table blocks, the walk ending below the RBA and the remap and
+    // entries up to it. Sets the geometry members, posts the total and
+    // user-start lines, then GeometryCheck, the base's Initialize and
+    // FamilyTablesTake.
+    struct FixedLayout {
+        u32 rbaStart;
+        u32 ubaStart;
+        u32 userBlocks;
+        u32 tableBlocks[2];
+        u32 countBelow;
+        u32 userPhysEnd;
+    };
+    void FixedLayoutInitialize(const FixedLayout& l);
+
     ReserveArea Reserve() const override;
     bool ReplacementsChoose(u32 d, char* line, size_t size) override;
     void TablePageBuild(u32 d) override;

@@ -54,28 +54,7 @@ BBMgrRBAQNV14::BBMgrRBAQNV14(const BB_SCHEME_ARGS& a)
 
 void BBMgrRBAQNV14::Initialize() {
     const u32 N = m_dev_blocks;
-    // A chip below the fixed RBA start has no room for the layout.
-    if (N < kRbaStart) MgrErrorRaisef(553, __LINE__, _BBFileName, Rba25Text::kChipTooSmall, (int)kRbaStart);
-    m_usRBAStart = kRbaStart;
-    m_rba_blocks = N - kRbaStart;
-    m_uba_start = 1;
-    m_user_blocks = kTableBlock;
-    m_bbt_blk[0] = kTableBlock;
-    m_bbt_blk[1] = kTableBlock;
-    m_countBelow = kRbaStart;
-    m_walkLimit = kRbaStart - 1;
-    m_remapEnd = kRbaStart;
-    m_entryEnd = kRbaStart;
-    m_userPhysEnd = kRbaStart;
-    char line[96];
-    std::snprintf(line, sizeof line, Rba25Text::kEvtTotalBlocks, (int)N, (int)m_rba_blocks);
-    m_api_p->EvtLogPost(line);
-    std::snprintf(line, sizeof line, RbaText::kEvtUserStart, (int)m_uba_start);
-    m_api_p->EvtLogPost(line);
-
-    GeometryCheck();
-    BadBlockMgr::Initialize();
-    FamilyTablesTake();
+    FixedLayoutInitialize(FixedLayout{kRbaStart, 1, kTableBlock, {kTableBlock, kTableBlock}, kRbaStart, kRbaStart});
 
     if (m_special_mark.get() == nullptr) {
         u32 at = 0;

@@ -32,28 +32,8 @@ void BBMgrRBAQNV25::Initialize() { GapInitialize(1984, 1976); }
 
 void BBMgrRBAQNV25::GapInitialize(u32 rbaStart, u32 firstTableBlock) {
     const u32 N = m_dev_blocks;
-    // A chip below the fixed RBA start has no room for the layout.
-    if (N < rbaStart) MgrErrorRaisef(553, __LINE__, File(), Rba25Text::kChipTooSmall, (int)rbaStart);
-    m_usRBAStart = rbaStart;
-    m_rba_blocks = N - rbaStart;
-    m_uba_start = 0;
-    m_user_blocks = firstTableBlock;
-    m_bbt_blk[0] = firstTableBlock;
-    m_bbt_blk[1] = firstTableBlock + 1;
-    m_countBelow = firstTableBlock;
-    m_walkLimit = rbaStart - 1;
-    m_remapEnd = rbaStart;
-    m_entryEnd = rbaStart;
-    m_userPhysEnd = firstTableBlock;
-    char line[96];
-    std::snprintf(line, sizeof line, Rba25Text::kEvtTotalBlocks, (int)N, (int)m_rba_blocks);
-    m_api_p->EvtLogPost(line);
-    std::snprintf(line, sizeof line, RbaText::kEvtUserStart, (int)m_uba_start);
-    m_api_p->EvtLogPost(line);
-
-    GeometryCheck();
-    BadBlockMgr::Initialize();
-    FamilyTablesTake();
+    FixedLayoutInitialize(FixedLayout{rbaStart, 0, firstTableBlock, {firstTableBlock, firstTableBlock + 1},
+                                      firstTableBlock, firstTableBlock});
 
     for (u32 b = m_bbt_blk[0]; b < N; ++b) m_api_p->BlockSelectedSet(1, b, false);
     m_api_p->BlockSelectionCommit();

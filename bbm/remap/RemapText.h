@@ -205,3 +205,65 @@ inline constexpr char kDbgPointerPastEnd[] = "Kelvantor2: pointer 0x%08X past th
 inline constexpr char kDtor[] = "BBMgr_Kelvantor2: dtor\n";
 inline constexpr char kDtor1[] = "BBMgr_Kelvantor2_1: dtor\n";
 }  // namespace Kelvantor2Text
+
+// The VQ KoFFS map scheme.
+namespace KoffsText {
+inline constexpr char kCtor[] = "BBMgr_VQ_KOFFS: ctor\n";
+inline constexpr char kDtor[] = "BBMgr_VQ_KOFFS: dtor\n";
+inline constexpr char kDbgInitialize[] = "BBMgr_VQ_KOFFS::Initialize()\n";
+inline constexpr char kEvtTooManyAllowed[] =
+    "ERROR: ONLY 120 bad blocks at maximum supported!, but currently m_blk_bad_max = #%d\n";
+inline constexpr char kTooManyAllowed[] = "Too many bad block allowed";
+inline constexpr char kEvtMapBlocks[] =
+    "The two sectors(#%d, #%d) of sector table are reserved as 'BBM map blocks' and there should be empty in "
+    "your data file\n";
+inline constexpr char kDbgMapPhyBlk1[] = "m_Map_PhyBlk_1[dut 0 ~ 3] = 0x%X, 0x%X, 0x%X, 0x%X\n";
+inline constexpr char kDbgMapPhyBlk2[] = "m_Map_PhyBlk_2[dut 0 ~ 3] = 0x%X, 0x%X, 0x%X, 0x%X\n";
+// The image has fewer blocks than the two map blocks and the reserve need.
+inline constexpr char kNoRoomForMap[] = "%u image blocks leave no room for the two map blocks beside %u reserved blocks";
+// A socket whose replacements cannot all be recorded.
+inline constexpr char kRsvTooSmall[] = "Reserved block array too small, need:%d blocks on DUT%d \n";
+inline constexpr char kEntryPastMap[] = "Replacement block %d on DUT%d lies past the 120 entries of the map sector\n";
+}  // namespace KoffsText
+
+// The Pellarin NAND table scheme.
+namespace PellarinText {
+inline constexpr char kBlankPageNoMemory[] = "Unable to allocate Blank Page memory";
+inline constexpr char kBbmNoMemory[] = "Unable to allocate BBM table memory";
+inline constexpr char kBbtNoMemory[] = "Unable to allocate BBT table memory";
+inline constexpr char kBadBbt[] = "Bad BBT table";
+inline constexpr char kBbmTooLarge[] = "BBM table is larger than one block";
+inline constexpr char kMarkerBbm1[] = "m1Bb";
+inline constexpr char kMarkerBbm0[] = "bB0m";
+inline constexpr char kMarkerBbt1[] = "t1Bb";
+inline constexpr char kMarkerBbt0[] = "bB0t";
+inline constexpr char kMarkerNfi[] = "fN0i";
+// Fewer image blocks than the bad blocks and the five table blocks need.
+inline constexpr char kTooFewImageBlocks[] = "%u image blocks leave no room for the five table blocks beside %u bad blocks";
+// A spare area that cannot hold the codes of the table pages.
+inline constexpr char kSpareTooSmall[] = "A spare area of %u bytes cannot hold the table page codes (%u bytes)";
+// A BBM entry beyond the BBM pages the tables write.
+inline constexpr char kBbmPastPages[] = "The BBM entry of block %u lies past the %u BBM pages";
+// A socket whose replacements would reach its table blocks.
+inline constexpr char kPoolUsedUp[] = "No replacement below the table blocks for block %u on Skt%d";
+}  // namespace PellarinText
+
+// The YMK training scheme.
+namespace YmkText {
+inline constexpr char kSettingBBTSize[] = "Bad Block Table Size";
+inline constexpr char kSettingBitMaskSize[] = "Bit Mask Table Size";
+inline constexpr char kCtor[] = "BBMgr_MTK_YMK::ctor\n";
+inline constexpr char kDtor[] = "BBMgr_MTK_YMK: dtor\n";
+inline constexpr char kDbgBBTSize[] = "m_usBBTSize = %d\n";
+inline constexpr char kDbgBitMaskSize[] = "m_usBitMaskSize = %d\n";
+inline constexpr char kRbaNotAtEnd[] = "RBA area is not at the end of the device";
+inline constexpr char kEffectiveBlockExceeds[] = "effective block number exceeds device size";
+inline constexpr char kDbgMakeBitMask[] = "Make BitMaskTable : blk = %d, page = %d\n";
+inline constexpr char kDbgMakeBadBlk[] = "Make BadBlkTable : blk = %d, page = %d\n";
+inline constexpr char kTableOverflow[] = "Bad block Table overflow : %d bad blocks on DUT%d \n";
+// Tables that do not fit what the table pages carry.
+inline constexpr char kBitMaskPastPage[] = "Bit Mask Table Size %u exceeds the %u main bytes of a page";
+inline constexpr char kListPastBlock[] = "Bad Block Table Size %u needs %u list pages after page 4, a block has %u pages";
+inline constexpr char kBitMaskTooSmall[] = "Bad block %d lies past the %d bytes of the bit mask on DUT%d \n";
+inline constexpr char kListTooLong[] = "%d bad blocks do not fit the %d bytes of the bad block table on DUT%d \n";
+}  // namespace YmkText

@@ -7,6 +7,12 @@ bool BadListView::Contains(u32 block) const {
     return false;
 }
 
+u32 BadListView::ReplacementOf(u32 block) const {
+    for (u32 j = 0; j < m_n; ++j)
+        if (m_list[j].blk == block) return m_list[j].replace_blk;
+    return block;
+}
+
 u32 BadListView::CountAtMost(u32 block) const {
     u32 c = 0;
     for (u32 j = 0; j < m_n; ++j)

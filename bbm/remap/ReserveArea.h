@@ -29,6 +29,9 @@ public:
     u32 size() const { return m_n; }
     u32 operator[](u32 j) const { return m_list[j].blk; }
     bool Contains(u32 block) const;
+    // The replacement the list names for `block` (the first entry's
+    // replace_blk), or `block` itself when it is not listed.
+    u32 ReplacementOf(u32 block) const;
     // Listed blocks b with b <= block.
     u32 CountAtMost(u32 block) const;
     // Listed blocks b with lo <= b < hi.

@@ -228,6 +228,52 @@ TEST(SwHammingEcc, ParityCoreGivesPositionXor) {
     EXPECT_EQ(h.q, (u32)((4095 - 29) ^ (4095 - 800)));
 }
 
+Bytes Hamming3Byte(const Bytes& d, u8 width) {
+    u8 out[3] = {0x5A, 0x5A, 0x5A};
+    ECC_Hamming_3BYTE(d.data(), out, width);
+    return Bytes(out, out + 3);
+}
+
+TEST(EccHamming3Byte, KnownAnswers) {
+    const struct {
+        u32 byte;
+        u8 value;
+        u8 width;
+        Bytes code;
+    } cases[] = {
+        {0, 0x01, 1, {0xFF, 0x00, 0x0F}},
+        {0, 0x01, 2, {0xF7, 0x08, 0x0F}},  // the high byte of word 0: position 8
+        {1, 0x01, 2, {0xFF, 0x00, 0x0F}},  // the low byte of word 0: position 0
+        {511, 0x80, 1, {0x00, 0xFF, 0xF0}},
+        {511, 0x80, 2, {0x08, 0xF7, 0xF0}},  // position 16 * 255 + 7
+    };
+    for (const auto& c : cases) {
+        Bytes d(512, 0);
+        d[c.byte] = c.value;
+        EXPECT_EQ(Hamming3Byte(d, c.width), c.code) << c.byte << " width " << (int)c.width;
+    }
+    for (u8 width : {1, 2}) {
+        EXPECT_EQ(Hamming3Byte(Bytes(512, 0x00), width), Bytes(3, 0x00));
+        EXPECT_EQ(Hamming3Byte(Bytes(512, 0xFF), width), Bytes(3, 0x00));
+    }
+}
+
+TEST(EccHamming3Byte, EveryPositionOfBothWidths) {
+    Bytes d(512, 0);
+    for (u32 pos = 0; pos < 4096; ++pos) {
+        const u32 q = 4095 - pos;
+        const Bytes want = {(u8)(q & 0xFF), (u8)(pos & 0xFF), (u8)(((pos >> 8) << 4) | (q >> 8))};
+        d[pos / 8] = (u8)(1u << (pos % 8));
+        ASSERT_EQ(Hamming3Byte(d, 1), want) << pos;
+        d[pos / 8] = 0;
+        // Width 2: bit j of word n sits in byte 2n (j >= 8) or 2n + 1.
+        const u32 n = pos / 16, j = pos % 16;
+        d[2 * n + (j >= 8 ? 0 : 1)] = (u8)(1u << (j % 8));
+        ASSERT_EQ(Hamming3Byte(d, 2), want) << pos;
+        d[2 * n + (j >= 8 ? 0 : 1)] = 0;
+    }
+}
+
 TEST(MakeEcc512Byte, KnownAnswers) {
     Bytes d(512, 0);
     EXPECT_EQ(make_ecc_512byte(d.data()), 0xFFFFFFu);
@@ -242,6 +288,45 @@ TEST(MakeEcc512Byte, MatchesReference) {
         d.assign(512, 0);
         d[pos / 8] = (u8)(1u << (pos % 8));
         EXPECT_EQ(make_ecc_512byte(d.data()), RefMakeEcc512Byte(d)) << "bit " << pos;
+    }
+}
+
+// ComputeECC_V1: ~(P >> 8), ~(P & FF), ~(Q >> 8), ~(Q & FF).
+Bytes RefComputeEccV1(const Bytes& d) {
+    const RefParities r = RefHamming(d);
+    u32 p = 0, q = 0;
+    for (int m = 0; m < 12; ++m) {
+        p |= (u32)r.p[m] << m;
+        q |= (u32)r.q[m] << m;
+    }
+    return {(u8)~(p >> 8), (u8)~p, (u8)~(q >> 8), (u8)~q};
+}
+
+TEST(ComputeEccV1, KnownAnswersAndReference) {
+    struct Case {
+        u8 fill;
+        int index;  // byte set to value, -1 for none
+        u8 value;
+        Bytes code;
+    };
+    const Case cases[] = {
+        {0x00, -1, 0, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {0xFF, -1, 0, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {0x00, 3, 0x10, {0xFF, 0xE3, 0xF0, 0x1C}},
+    };
+    for (const auto& c : cases) {
+        Bytes d(512, c.fill);
+        if (c.index >= 0) d[(size_t)c.index] = c.value;
+        u8 out[4];
+        ComputeECC_V1(d.data(), out);
+        EXPECT_EQ(Bytes(out, out + 4), c.code) << (int)c.fill << " " << c.index;
+    }
+    for (const Bytes& d : Sectors()) {
+        u8 out[4];
+        ComputeECC_V1(d.data(), out);
+        EXPECT_EQ(Bytes(out, out + 4), RefComputeEccV1(d));
+        EXPECT_EQ(out[0] & 0xF0, 0xF0);
+        EXPECT_EQ(out[2] & 0xF0, 0xF0);
     }
 }
 

@@ -37,6 +37,7 @@ struct LeastSettings {
     std::function<void(SchemeFixture&)> prepare;  // may be empty
     bool ignores_bad_blocks = false;              // places data on bad blocks by design
     bool raises_on_unselected = false;            // refuses to translate a block deselected for data
+    bool prints_no_dtor_line = false;             // its destructor prints nothing of its own
 };
 
 std::string Numbered(const char* fmt, unsigned n) {
@@ -56,6 +57,20 @@ Settings Qmp() {
         s.push_back({Numbered("QMP Partition %u End", j + 1), used ? parts[j][1] : 0xFFFFFFFFu});
         s.push_back({Numbered("QMP Partition %u Length", j + 1), used ? parts[j][2] : 0u});
     }
+    return s;
+}
+
+// The QMP layout in the SMP partition settings, in blocks.
+Settings SmpBlocks() {
+    Settings s = Qmp();
+    for (auto& e : s) e.first.replace(0, 3, "SMP");
+    return s;
+}
+
+// The QMP layout with an "Attribute" setting per partition (0).
+Settings QmpAttributes() {
+    Settings s = Qmp();
+    for (unsigned j = 0; j < 16; ++j) s.push_back({Numbered("QMP Partition %u Attribute", j + 1), 0});
     return s;
 }
 
@@ -243,6 +258,28 @@ void GbbmTexts(SchemeFixture& f) {
 
 // A 256-block chip of 16-page blocks whose image carries the boot-control
 // header pages at block 252 (signature and one boot entry).
+// A 64-block chip of 4-page blocks of 4096 + 224 bytes whose image carries
+// the i.MX51 boot control block at block 60 (signature, one boot entry).
+void Mx51Chip(SchemeFixture& f) {
+    const u32 N = 64, P = 4, kPage = 4320;
+    f.params.dev_blocks = N;
+    f.params.img_blocks = N;
+    f.params.pages_per_blk = P;
+    f.params.blk_bad_max = 8;
+    f.params.mainarea_words = 4096;
+    f.params.spare_words = 224;
+    std::vector<u8>& img = f.host().Image();
+    img.assign((size_t)N * P * kPage, 0xFF);
+    const size_t at = (size_t)(N - 4) * P * kPage;
+    const u8 sig[4] = {0xB1, 0xB1, 0x0D, 0x40};
+    for (u32 i = 0; i < 4; ++i) img[at + i] = sig[i];
+    for (u32 j = 0; j < 16; ++j) {
+        const size_t e = at + 96 + 48 * j + (j >= 9 ? 26 : 0);
+        for (u32 i = 0; i < 8; ++i) img[e + 4 + i] = 0;
+        if (j > 0) img[e + 4] = 255;
+    }
+}
+
 void Mx31Chip(SchemeFixture& f) {
     const u32 N = 256, P = 16, kPage = 2112;
     f.params.dev_blocks = N;
@@ -321,6 +358,7 @@ const std::map<u32, LeastSettings>& Table() {
         {120, {SmpBoot(), OneBlockImage}},
         {129, {Qmp(), {}}},
         {134, {{}, Mx31Chip}},
+        {177, {{}, Mx51Chip}},
         {118, {{{"Gravlin_Skip: Boot and DMSS Size (in blocks)", 10}, {"Gravlin_Skip: Data 1 Size (in blocks)", 20}, {"Gravlin_Skip: Data 2 Size (in blocks)", 30}}, {}, false, true}},
         {136, {Imp(), {}}},
         {149, {Smp(), {}}},
@@ -350,6 +388,10 @@ const std::map<u32, LeastSettings>& Table() {
         {217, {Qmp(), {}}},
         {219, {Qmp(), {}}},
         {220, {QmpTop(), {}, true}},  // blocks outside the partitions map to themselves
+        {270, {Qmp(), {}, true}},     // blocks outside the partitions map to themselves
+        {197, {{{"SMP Partition Number", 0}}, {}}},
+        {234, {QmpTop(), {}, true}},
+        {252, {QmpTop(), {}, true}},
         {257, {QmpTop(), {}, true}},
         {281, {QmpTop(), {}, true}},  // the boot area keeps its bad blocks in place
         {284, {QmpTop(), {}, true}},  // the boot area keeps its bad blocks in place
@@ -366,7 +408,25 @@ const std::map<u32, LeastSettings>& Table() {
         {218, {}},
         {247, {}},
         {238, {}},
+        {237, {QmpAttributes(), {}}},
+        {160, {Qmp(), {}}},
+        {117, {SmpBlocks(), {}}},
+        {156, {Qmp(), {}, false, true}},  // blocks outside every partition raise
         {242, {}},
+        {183, {{}, [](SchemeFixture& f) {
+                   // Pages of 4096 + 128 bytes, 128 per block, 4096 blocks.
+                   f.params.dev_blocks = f.params.img_blocks = 4096;
+                   f.params.pages_per_blk = 128;
+                   f.params.mainarea_words = 4096;
+                   f.params.spare_words = 128;
+               }}},
+        {227, {}},
+        {244, {[] {
+                   Settings s = Qmp();
+                   for (unsigned j = 0; j < 16; ++j) s.push_back({Numbered("QMP Partition %u Attribute", j + 1), 0});
+                   return s;
+               }(),
+               {}}},
         {11, {}},
         {16, {{}, [](SchemeFixture& f) { f.host().Image().assign((size_t)f.PageBytes(), 0x5A); }}},
         {39, {}},
@@ -379,6 +439,9 @@ const std::map<u32, LeastSettings>& Table() {
         {222, {{{"Ost: Manufactory ID", 0xEC}, {"Ost: Device ID", 0xD3}, {"Ost: Number of Reserved blocks", 40}}, {}}},
         {203, {{{"Torvelm FileSystem Partition Length", 100}}, {}}},
         {213, {MtkMtd(), [](SchemeFixture& f) { f.params.img_blocks = 20; }}},
+        {214, {{}, [](SchemeFixture& f) { f.params.blk_bad_max = 20; }}},
+        {174, {{}, {}, false, false, true}},
+        {148, {{{"Bad Block Table Size", 40}, {"Bit Mask Table Size", 1024}}, {}}},
         {215, {Smp(), {}}},
         {209, {}},
         {267, {QmpNineGiven(), {}}},
@@ -451,7 +514,9 @@ TEST_P(SchemeSweep, CleanChips) {
     const std::string last = BBText::kDtor;
     ASSERT_GE(debug.size(), last.size());
     EXPECT_EQ(debug.substr(debug.size() - last.size()), last) << debug;
-    EXPECT_NE(debug.substr(0, debug.size() - last.size()).find("dtor\n"), std::string::npos) << debug;
+    if (!Table().at(GetParam()).prints_no_dtor_line) {
+        EXPECT_NE(debug.substr(0, debug.size() - last.size()).find("dtor\n"), std::string::npos) << debug;
+    }
     EXPECT_EQ(f.Leaks(), "");
 }
 

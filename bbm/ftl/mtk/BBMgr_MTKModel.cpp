@@ -6,6 +6,7 @@
 
 #include "ByteIO.h"
 #include "bbm/BBText.h"
+#include "bbm/ftl/mtk/MtkScan.h"
 #include "bbm/ftl/mtk/MtkText.h"
 #include "ose.h"
 
@@ -144,37 +145,13 @@ void BBMgr_MTKModel::BlockNumTranslate(u32 logical, u32* phys) {
 
 u32 BBMgr_MTKModel::NumBlocksProgGet() { return m_dev_blocks - m_blk_bad_max; }
 
-bool BBMgr_MTKModel::SocketFail(u32 d, const char* line) {
-    m_api_p->EvtLogPost(line);
-    return !m_api_p->SocketFailReport(6, (u8)(1u << d), 0, 1);
-}
+bool BBMgr_MTKModel::SocketFail(u32 d, const char* line) { return mtk::SocketFail(m_api_p, d, line); }
 
 bool BBMgr_MTKModel::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    bool stop = false;
-    const u32 F = m_FS_Start, R = m_region_num;
-    const u32 allowance = kRegionData * R - m_logical_blk_num;  // L <= 244 R (Initialize)
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        const BadBlkTable* list = m_bad_blk_list[d];
-        const u32 n = list ? m_bad_blk_listed[d] : 0;
-        char line[96];
-        if (n > m_blk_bad_max) {
-            std::snprintf(line, sizeof line, MtkText::kTooManyBad, (int)n, (int)SocketNumChange(d + 1),
-                          (int)m_blk_bad_max);
-            stop = SocketFail(d, line) || stop;
-            continue;
-        }
-        if (!m_bFSExist) continue;
-        u32 inFs = 0;
-        for (u32 i = 0; i < n; ++i)
-            if (list[i].blk >= F && (u64)list[i].blk < (u64)F + (u64)kRegionBlocks * R) ++inFs;
-        if (inFs > allowance) {
-            std::snprintf(line, sizeof line, MtkText::kTooManyBadInFs, (int)inFs, (int)SocketNumChange(d + 1),
-                          (int)allowance);
-            stop = SocketFail(d, line) || stop;
-        }
-    }
-    if (stop) return true;
+    if (mtk::ScanChecks(m_api_p, m_bad_blk_list, m_bad_blk_listed, m_blk_bad_max, m_bFSExist != 0, m_FS_Start,
+                        m_region_num, m_logical_blk_num))
+        return true;
     return MapBlocks();
 }
 

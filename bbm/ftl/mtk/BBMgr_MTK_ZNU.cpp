@@ -19,6 +19,7 @@
 #include "bbm/BBText.h"
 #include "bbm/ftl/mtk/BBMgr_MTKModel.h"
 #include "bbm/ftl/mtk/MtkSpare.h"
+#include "bbm/ftl/mtk/MtkScan.h"
 #include "bbm/ftl/mtk/MtkText.h"
 #include "ose.h"
 
@@ -226,39 +227,14 @@ void BBMgr_MTK_ZNU::BlockNumTranslate(u32 logical, u32* phys) {
     }
 }
 
-bool BBMgr_MTK_ZNU::SocketFail(u32 d, const char* line) {
-    m_api_p->EvtLogPost(line);
-    return !m_api_p->SocketFailReport(6, (u8)(1u << d), 0, 1);
-}
+bool BBMgr_MTK_ZNU::SocketFail(u32 d, const char* line) { return mtk::SocketFail(m_api_p, d, line); }
 
 bool BBMgr_MTK_ZNU::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    if (mtk::ScanChecks(m_api_p, m_bad_blk_list, m_bad_blk_listed, m_blk_bad_max, m_bFSExist != 0, m_FS_Start_P,
+                        m_region_num, m_logical_blk_num))
+        return true;
     bool stop = false;
-    const u32 R = m_region_num;
-    const u32 allowance = BBMgr_MTKModel::kRegionData * R - m_logical_blk_num;  // L <= 244 R (Initialize)
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        const BadBlkTable* list = m_bad_blk_list[d];
-        const u32 n = list ? m_bad_blk_listed[d] : 0;
-        char line[96];
-        if (n > m_blk_bad_max) {
-            std::snprintf(line, sizeof line, MtkText::kTooManyBad, (int)n, (int)SocketNumChange(d + 1),
-                          (int)m_blk_bad_max);
-            stop = SocketFail(d, line) || stop;
-            continue;
-        }
-        if (!m_bFSExist) continue;
-        u32 inFs = 0;
-        for (u32 i = 0; i < n; ++i)
-            if (list[i].blk >= m_FS_Start_P &&
-                (u64)list[i].blk < (u64)m_FS_Start_P + (u64)BBMgr_MTKModel::kRegionBlocks * R)
-                ++inFs;
-        if (inFs > allowance) {
-            std::snprintf(line, sizeof line, MtkText::kTooManyBadInFs, (int)inFs, (int)SocketNumChange(d + 1),
-                          (int)allowance);
-            stop = SocketFail(d, line) || stop;
-        }
-    }
-    if (stop) return true;
 
     HeapArray<u32> table;
     const u32 L = m_logical_blk_num;

@@ -123,7 +123,7 @@ TEST_F(ImxNfc, PartitionAndSettingChecks) {
 TEST_F(ImxNfc, PagesOtherThan2048Plus64AreRefused) {
     f.params.mainarea_words = 512;
     f.params.spare_words = 16;
-    for (u32 id : {173u, 220u}) {
+    for (u32 id : {173u, 220u, 234u, 252u}) {
         const auto e = SchemeFixture::Raised([&] { Build(id, {{0, 99, 10}}); });
         ASSERT_TRUE(e) << id;
         EXPECT_EQ(e->code, 552u);
@@ -379,7 +379,7 @@ TEST_F(ImxNfc, TableMarkingItsOwnBlockBadFollowsTheDebugLevel) {
 }
 
 TEST_F(ImxNfc, NothingLeaks) {
-    for (u32 id : {173u, 220u}) {
+    for (u32 id : {173u, 220u, 234u, 252u}) {
         Build(id, {{0, 99, 10}, {8000, N - 1, 2}});
         EXPECT_FALSE(f.Scan({{0, {5}}}));
         f.Destroy();

@@ -11,6 +11,7 @@
 #include "bbm/SchemeFixture.h"
 #include "bbm/controller/ControllerText.h"
 #include "bbm/mpf/QmpSettings.h"
+#include "support/ChipJob.h"
 
 namespace {
 
@@ -125,6 +126,37 @@ TEST_F(DaVinci, BootSignatureNeedsExactlyEdAcA1) {
         EXPECT_FALSE(SchemeFixture::Raised([&] { f.Page(1, 1, w); }));
         EXPECT_FALSE(SchemeFixture::Raised([&] { f.Page(2, 0); }));
     }
+}
+
+// ---------------------------------------------------------------- on chips
+
+// The image pattern with the boot descriptor's signature in page 0 of
+// block 1.
+u8 BootByte(u32 b, u32 p, u32 i) {
+    if (b == 1 && p == 0 && i >= 1 && i <= 3) return (const u8[]){0xED, 0xAC, 0xA1}[i - 1];
+    return chipjob::Pattern(3)(b, p, i);
+}
+
+TEST(DaVinciOnChips, BootBlocksInPlaceBlankOnTheirBadSocket) {
+    chipjob::ChipJob job;
+    ASSERT_TRUE(job.Load());
+    job.Scheme(284);
+    job.Set(QmpSettings({{0, 9, 4}, {10, 29, 6}, {30, N - 1, 8}}));
+    job.Image(38, BootByte);
+    job.FactoryBad({{0, {3}}, {1, {35}}});
+    const std::string up = job.Start();
+    if (up == chipjob::kSkip) GTEST_SKIP() << "the engine has no power-up yet";
+    ASSERT_EQ(up, "");
+    ASSERT_EQ(job.Run({job.Window()}), "");
+    EXPECT_TRUE(job.host().FailReports().empty());
+    struct Case {
+        unsigned dut;
+        u32 phys, logical;
+    };
+    const Case holds[] = {{1, 3, 3}, {2, 3, 3}, {0, 2, 2}, {0, 1, 1}, {0, 10, 10}, {0, 35, 35}, {1, 36, 35}, {1, 38, 37}};
+    for (const auto& c : holds) EXPECT_EQ(job.Holds(c.dut, c.phys, c.logical, BootByte, {0, 1, 63}), "");
+    // Socket 4's bad boot block keeps no image data.
+    for (u32 page : {2u, 5u, 63u}) EXPECT_EQ(job.ChipPage(0, 3, page), chipjob::Bytes(job.PageBytes(), 0xFF)) << page;
 }
 
 }  // namespace

@@ -130,4 +130,32 @@ TEST(MpfIeccOnChips, FluxStrideIsTurnedOffForOnChipEcc) {
     EXPECT_EQ(job.Holds(2, 6, 6, Byte, {0, 63}), "");
 }
 
+// Kept as the schemes have it: "MPF IECC" and "MPF - Davinci" ask for the
+// table style but read no table pages, so "bad block detection" 1 fails
+// every scan, and 2 falls back to the factory-mark scan.
+TEST(MpfIeccOnChips, TableDetectionWithoutTablePages) {
+    struct Case {
+        u32 id;
+        u32 detection;
+        bool fails;
+    };
+    const Case cases[] = {{257, 1, true}, {257, 2, false}, {284, 1, true}, {284, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " detection " << c.detection);
+        Job job;
+        ASSERT_TRUE(job.loaded);
+        job.Scheme(c.id);
+        job.Set(StdNandText::kSetBBDetection, c.detection);
+        job.FactoryBad({{1, {6}}});
+        const std::string up = job.Start();
+        if (up == chipjob::kSkip) GTEST_SKIP() << "the engine has no power-up yet";
+        EXPECT_EQ(up != "", c.fails) << up;
+        EXPECT_EQ(job.EventHas(StdNandText::kStyleErrorMet), c.fails);
+        EXPECT_EQ(job.EventHas(StdNandText::kFallBackDefault), !c.fails);
+        if (!c.fails) {
+            EXPECT_TRUE(job.host().FailReports().empty());
+        }
+    }
+}
+
 }  // namespace
