@@ -757,8 +757,13 @@ void BBMgr_MTK_ZNU_V310::MakeSpacePage(u32 d) {
         Put32(slot + 4, last);
         Put32(slot + 8, mImage[m].area != 0 ? start + mImage[m].area - 1 : last);
     }
+    // The MediaTek checksum of the 67 words before it; on a 16-bit bus the
+    // words stand as two bus words each.
     u32 sum = 0;
-    for (u32 o = 0; o < 268; o += 4) sum += Get32(b + o);
+    if (m_dev_word_size == 2)
+        for (u32 o = 0; o < 268; o += 4) sum += Get32(b + o);
+    else
+        sum = mtk::Sum32LE(b, 67);
     Put32(b + 268, sum);
 }
 
