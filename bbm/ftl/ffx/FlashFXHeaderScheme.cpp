@@ -29,7 +29,7 @@ private:
 }  // namespace
 
 FlashFXHeaderScheme::FlashFXHeaderScheme(const BB_SCHEME_ARGS& a, const Layout& layout)
-    : BadBlockMgr(a), m_layout(layout), m_header_size(0), m_ReservedAreaBlocks(0), m_serial(0) {
+    : BadBlockMgr(a), m_layout(layout), m_header_size(0), m_ReservedAreaBlocks(0), m_serial(0), m_buf_bytes(0) {
     const u32 N = a.dev_blocks;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
         m_HeaderPhyBlock[d] = layout.headerHighest ? N - 1 : N - 2;
@@ -108,14 +108,17 @@ void FlashFXHeaderScheme::Initialize() {
     BadBlockMgr::Initialize();
     m_header_size = kHeaderFixed + 4 * (R + 2);
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        if (!m_header_buf[d])
-            m_header_buf[d] =
-                HeapTake<u8>(m_api_p, (size_t)m_header_size + m_page_sz_bytes, __LINE__, m_layout.file, FfxText::kNoMemory);
+        // A header of another size than the buffers held (a second
+        // Initialize with other settings) takes new ones.
+        const size_t bytes = (size_t)m_header_size + m_page_sz_bytes;
+        if (!m_header_buf[d] || m_buf_bytes != bytes)
+            m_header_buf[d] = HeapTake<u8>(m_api_p, bytes, __LINE__, m_layout.file, FfxText::kNoMemory);
         if (!m_page_buf[d])
             m_page_buf[d] = HeapTake<u8>(m_api_p, m_page_sz_bytes, __LINE__, m_layout.file, FfxText::kNoMemory);
-        std::memset(m_header_buf[d].get(), 0xFF, (size_t)m_header_size + m_page_sz_bytes);
+        std::memset(m_header_buf[d].get(), 0xFF, bytes);
         std::memset(m_page_buf[d].get(), 0xFF, m_page_sz_bytes);
     }
+    m_buf_bytes = (size_t)m_header_size + m_page_sz_bytes;
 
     const u32 M = m_img_blocks;
     const u32 header = HeaderLogical();
@@ -140,16 +143,8 @@ void FlashFXHeaderScheme::BlockNumTranslate(u32 logical, u32* phys) {
         dbgprintf(FfxText::kDbgHeaderBlocks, (int)phys[0], (int)phys[1], (int)phys[2], (int)phys[3]);
         return;
     }
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        phys[d] = logical;
-        const BadBlkTable* list = m_bad_blk_list[d];
-        if (list == nullptr) continue;
-        for (u32 j = 0; j < m_bad_blk_listed[d]; ++j)
-            if (list[j].blk == logical) {
-                phys[d] = list[j].replace_blk;
-                break;
-            }
-    }
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
+        phys[d] = BadListView(m_bad_blk_list[d], m_bad_blk_listed[d]).ReplacementOf(logical);
 }
 
 bool FlashFXHeaderScheme::IsHeaderPage(u32 block, u32 page) const {

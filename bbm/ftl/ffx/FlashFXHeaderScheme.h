@@ -96,6 +96,8 @@ protected:
     u32 m_HeaderPhyBlockNext[MAX_SOCKET_NUM];
 
 private:
+    size_t m_buf_bytes;  // bytes of each header buffer
+
     // Chooses socket d's header blocks and replacements; false when the
     // socket failed (it gets no header). *stop is set when the host asks to
     // stop.

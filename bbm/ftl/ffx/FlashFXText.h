@@ -68,6 +68,7 @@ inline constexpr char kEccResultFrom[] = "ECC result store from #%d byte of spar
 // FlashFX Tera.
 inline constexpr char kEccFromMissed[] = "<<ECC store from>> missed, check Database !!!";
 inline constexpr char kDbgEccStoreFrom[] = "m_ECCStoreFrom_Byte = %x\n";
-inline constexpr char kEccFromNoRoom[] = "ECC store from #%u leaves no room for %u sector codes in a spare area of %u bytes";
+inline constexpr char kEccFromNoRoom[] =
+    "ECC store from #%u leaves no room for %u sector codes in a spare area of %u bytes";
 inline constexpr char kDtorTera[] = "BBMgr_Datalight_FlashFX_Tera: dtor\n";
 }  // namespace FfxText

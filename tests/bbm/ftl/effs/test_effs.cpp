@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bbm/SchemeFixture.h"
+#include "bbm/remap/AllocFailHost.h"
 #include "bbm/ftl/effs/EffsText.h"
 
 namespace {
@@ -130,6 +131,23 @@ TEST(HccEffs, OtherGeometriesAndLongListsAreRefused) {
     auto r = f.Page(0, 63);
     EXPECT_EQ(r.data[2], nullptr);
     EXPECT_EQ(Bytes(r.data[0], r.data[0] + kPage), RefPage({9}));
+}
+
+TEST(HccEffs, HostRefusalsRaise553) {
+    // Each of the four list pages in turn refused.
+    for (int allowed = 0; allowed < 4; ++allowed) {
+        SchemeFixture f;
+        remaptest::AllocFailHost host(allowed);
+        host.SetSetting(BadBlockMgr::m_setting_BB_type, 166);
+        f.params.api_p = &host;
+        const auto e = SchemeFixture::Raised([&] { f.Build(166); });
+        ASSERT_TRUE(e.has_value()) << allowed;
+        EXPECT_EQ(e->code, 553u);
+        EXPECT_EQ(e->message, EffsText::kNoMemory);
+        EXPECT_EQ(e->file, bbmtest::UnitFile(166));
+        f.Destroy();
+        EXPECT_EQ(host.LiveBuffers(), 0u) << allowed;
+    }
 }
 
 }  // namespace

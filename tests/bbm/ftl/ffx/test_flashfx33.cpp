@@ -263,7 +263,9 @@ TEST(FlashFX33, Bcm5892SpareOfHeaderPages) {
         const u64 at = f.PageOffset(8190, 0);
         Bytes image(kSpare);
         for (u32 i = 0; i < kSpare; ++i) image[i] = SchemeFixture::ImageByte(at + kMain + i);
-        for (unsigned d : {0u, 3u}) EXPECT_EQ(Bytes(r.data[d] + kMain, r.data[d] + kPage), RefSpare208(r.data[d], image, c.pos));
+        for (unsigned d : {0u, 3u}) {
+            EXPECT_EQ(Bytes(r.data[d] + kMain, r.data[d] + kPage), RefSpare208(r.data[d], image, c.pos)) << d;
+        }
         EXPECT_EQ(Bytes(r.data[0] + kMain + 1, r.data[0] + kMain + 6), (Bytes{0x0F, 0x42, 0x64, 0xD9, 0x12}));
         // Sockets differ in their header, so in their codes.
         EXPECT_NE(Bytes(r.data[0] + kMain, r.data[0] + kPage), Bytes(r.data[3] + kMain, r.data[3] + kPage));
