@@ -59,7 +59,7 @@ TEST(HccEffs, ListPagePerSocket) {
     ASSERT_EQ(r.mode, BadBlockMgr::DATA_MODE_PER_DUT);
     const Bytes none(r.data[0], r.data[0] + kPage);
     EXPECT_EQ(none, RefPage({}));
-    // The Part's values for a socket without bad blocks.
+    // The known values for a socket without bad blocks.
     EXPECT_EQ(Bytes(none.begin() + 4, none.begin() + 10), (Bytes{0x7C, 0x8C, 0x68, 0x81, 0x00, 0x00}));
     EXPECT_EQ(Bytes(none.begin() + 10, none.begin() + kMain), Bytes(kMain - 10, 0xFF));
     EXPECT_EQ(Bytes(none.begin() + kMain, none.begin() + kMain + 12),

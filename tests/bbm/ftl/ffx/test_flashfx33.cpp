@@ -34,7 +34,7 @@ bool Logged(const SchemeFixture& f, const std::string& line) {
 }
 
 TEST(FlashFX33, CodesAndPageShift) {
-    // The sector code of the Part's examples, and random sectors against the
+    // The sector code of known sectors, and random sectors against the
     // bit-by-bit reference.
     struct Case {
         const char* name;
@@ -222,7 +222,7 @@ TEST(FlashFX33, SmallPagesSmallImageAndWideBus) {
     EXPECT_EQ(Main(w.Page(8190, 0), 0, 0, 824), swapped);
 }
 
-// The spare area of a header page as the Part's tables give it, from the
+// The spare area of a header page as its format gives it, from the
 // image's spare and the page's own main bytes.
 Bytes RefSpare208(const u8* page, const Bytes& imageSpare, u32 pos) {
     Bytes s = imageSpare;
@@ -291,6 +291,26 @@ TEST(FlashFX33, Bcm5892SpareOfHeaderPages) {
         f.Destroy();
         EXPECT_NE(f.Debug().find(FfxText::kDtorBcm), std::string::npos);
         EXPECT_NE(f.Debug().find(FfxText::kDtorV33), std::string::npos);
+    }
+
+    // A 16-bit bus: the signature at its natural place once the pairs are
+    // exchanged back.
+    {
+        SchemeFixture w;
+        w.params.data_width = 16;
+        w.params.mainarea_words = 1024;
+        w.params.spare_words = 32;
+        w.Build(208);
+        ASSERT_FALSE(w.Scan({}));
+        auto r = w.Page(8190, 0);
+        Bytes natural(r.data[0], r.data[0] + kPage);
+        for (size_t i = 0; i < natural.size(); i += 2) std::swap(natural[i], natural[i + 1]);
+        EXPECT_EQ(Bytes(natural.begin() + kMain + 1, natural.begin() + kMain + 6),
+                  (Bytes{0x0F, 0x42, 0x64, 0xD9, 0x12}));
+        const u32 c = ffxhdr::RefSwEcc(natural.data());
+        EXPECT_EQ(Bytes(natural.begin() + kMain + 32, natural.begin() + kMain + 35),
+                  (Bytes{(u8)~c, (u8)~(c >> 8), (u8)~(c >> 16)}));
+        EXPECT_EQ(Bytes(natural.begin(), natural.begin() + 8), (Bytes{'d', 'B', 'B', 'M', '5', '.', '0', '0'}));
     }
 
     // Other page sizes are refused at the first header page.
