@@ -39,6 +39,8 @@ BBMgr_MTK_ZNU::BBMgr_MTK_ZNU(const BB_SCHEME_ARGS& a, const Options& opt)
       m_logical_blk_num(0),
       m_HeaderBlks(0),
       m_bFSExist(0),
+      m_CodeTableLen(0),
+      m_RemapCount(),
       m_ex_header0(0),
       m_ex_header1(0),
       m_ex_addr(0),
@@ -69,7 +71,6 @@ void BBMgr_MTK_ZNU::Initialize() {
         SchemeSetting::Optional(MtkText::kZnuMapTableOffset, &m_MapTableOffset, 0),
     };
     SettingsRead(first, file);
-    if (m_FMDVersion == 0x500) MgrErrorRaise(553, __LINE__, file, MtkText::kZnuNotBuilt);
     if (!m_geo.Supported()) MgrErrorRaise(553, __LINE__, file, MtkText::kPageNotSupported);
 
     m_region_num = 0;
@@ -107,6 +108,8 @@ void BBMgr_MTK_ZNU::Initialize() {
         SettingsRead(fs, file);
     }
     m_bFSExist = Layout() != 1 && m_FS_Start_L != kUnused;
+    // FMD 5 regions have their pages in layout 1 only.
+    if (m_bFSExist && m_FMDVersion == 0x500) MgrErrorRaise(553, __LINE__, file, MtkText::kZnuFmd5Layout);
     if (m_bFSExist) {
         const SchemeSetting phys[] = {
             SchemeSetting::Optional(MtkText::kZnuFsStartPhys, &m_FS_Start_P, 0),
@@ -158,7 +161,7 @@ void BBMgr_MTK_ZNU::Initialize() {
 
     const u32 L0 = m_FS_Start_L, R = m_region_num;
     u32 L = 0;
-    if (m_bFSExist && Layout() != 1) {
+    if (m_bFSExist && Layout() != 1 && m_FMDVersion != 0x500) {
         if ((u64)m_FS_Start_P + (u64)BBMgr_MTKModel::kRegionBlocks * R > m_dev_blocks)
             MgrErrorRaise(553, __LINE__, file, MtkText::kZnuFsPastDevice);
         // The pattern template is the page before the map table.
@@ -188,11 +191,18 @@ void BBMgr_MTK_ZNU::Initialize() {
         std::memset(m_PageBuf[d].get(), 0xFF, m_page_sz_bytes);
         if (m_bFSExist && R > 0)
             m_BadBlksInRegion[d] = HeapTake<u32>(m_api_p, R, __LINE__, file, BBText::kNoEnoughMemory);
+        if (m_FMDVersion == 0x500) {
+            m_dwBlockIdx[d].Take(m_api_p, m_dev_blocks, __LINE__, file, BBText::kNoEnoughMemory);
+            std::memset(m_dwBlockIdx[d].get(), 0xFF, (size_t)m_dev_blocks * 4);
+        }
     }
+    if (m_FMDVersion == 0x500) CodeTableRead();
 
     for (u32 b = 0; b < m_HeaderBlks; ++b) m_api_p->BlockSelectedSet(1, b, false);
     m_api_p->BlockSelectionCommit();
-    if (m_bFSExist) {
+    if (m_bFSExist && m_FMDVersion == 0x500) {
+        MakeFSData();
+    } else if (m_bFSExist) {
         for (u32 b = L0 + L; b < L0 + L + R; ++b) m_api_p->BlockSelectedSet(1, b, true);
         m_api_p->BlockSelectionCommit();
         for (u32 b = L0 + L + R; b < m_dev_blocks; ++b) m_api_p->BlockSelectedSet(1, b, false);
@@ -248,7 +258,7 @@ bool BBMgr_MTK_ZNU::BadBlocksReadNotify() {
 
     HeapArray<u32> table;
     const u32 L = m_logical_blk_num;
-    if (m_bFSExist && Layout() != 1 && L > 0) {
+    if (m_bFSExist && Layout() != 1 && m_FMDVersion != 0x500 && L > 0) {
         const u64 len = (u64)L * 4;
         const u64 at = (u64)m_MapTableOffset + 4;
         if (at + len > 0xFFFFFFFFull) MgrErrorRaise(552, __LINE__, m_opt.file, MtkText::kZnuMapShort);
@@ -259,7 +269,8 @@ bool BBMgr_MTK_ZNU::BadBlocksReadNotify() {
         table = HeapTake<u32>(m_api_p, L, __LINE__, m_opt.file, BBText::kNoEnoughMemory);
         for (u32 i = 0; i < L; ++i) table[i] = GetLE32(p + 4 * i);
     }
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) stop = FMD4MapBlocks(d, table.get()) || stop;
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
+        stop = (m_FMDVersion == 0x500 ? FMD5MapBlocks(d) : FMD4MapBlocks(d, table.get())) || stop;
     if (!stop && Layout() == 1)
         for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) ExHeaderMake(d);
     return stop;
@@ -276,8 +287,8 @@ void BBMgr_MTK_ZNU::ExHeaderMake(u32 d) {
     const u64 last = (u64)m_dwPartitionStartBlock[1] + m_dwPartitionSize[1] - 1;
     const u64 first = m_ex_header0 != 0 ? m_dwPartitionStartBlock[1] : 0;
     for (u32 k = 0; k < 10 && first + k <= last; ++k)
-        PutLE32(ex + 32 + 4 * k, last < m_dev_blocks ? Ref(d, (u32)(first + k)) : BLOCK_UNMAPPED);
-    PutLE32(ex + 72, last < m_dev_blocks ? Ref(d, (u32)last) : BLOCK_UNMAPPED);
+        PutLE32(ex + 32 + 4 * k, last < m_dev_blocks ? PageRef(d, (u32)(first + k)) : BLOCK_UNMAPPED);
+    PutLE32(ex + 72, last < m_dev_blocks ? PageRef(d, (u32)last) : BLOCK_UNMAPPED);
 }
 
 void BBMgr_MTK_ZNU::ShiftedSkip(u32 d, u32 from, u32 to, u32 shift) {
@@ -429,7 +440,7 @@ void BBMgr_MTK_ZNU::ListPage(DATA_MODE_E& mode, u8** data) {
             const u32 attr = Attr(k);
             flags[j] = (attr & 1u) ? 1u : (attr & 2u) ? 2u : 0u;
             if (k < limit && m_dwPartitionStartBlock[k] != kUnused && !(Layout() == 1 && j == 0)) {
-                blocks[j] = Ref(d, m_dwPartitionStartBlock[k]);
+                blocks[j] = PageRef(d, m_dwPartitionStartBlock[k]);
                 if (attr & 8u) also = blocks[j];
             }
         }
@@ -469,8 +480,8 @@ void BBMgr_MTK_ZNU::SpacePage(DATA_MODE_E& mode, u8** data) {
             const u32 k = first + j;
             if (k >= limit || m_dwPartitionStartBlock[k] == kUnused || (uIdx && k == (u32)m_UImageIdx)) continue;
             const u32 s = m_dwPartitionStartBlock[k];
-            const u32 a = Ref(d, s);
-            const u32 z = Ref(d, s + m_dwPartitionSize[k] - 1);
+            const u32 a = PageRef(d, s);
+            const u32 z = PageRef(d, s + m_dwPartitionSize[k] - 1);
             entries[j][0] = a;
             entries[j][1] = z;
             entries[j][2] = m_dwPartitionMaxblocks[k] != 0 ? a + m_dwPartitionMaxblocks[k] - 1 : z;
@@ -480,8 +491,8 @@ void BBMgr_MTK_ZNU::SpacePage(DATA_MODE_E& mode, u8** data) {
             const u32 k = slot[h];
             if (k == kUnused || m_dwPartitionStartBlock[k] == kUnused) continue;
             const u32 s = m_dwPartitionStartBlock[k];
-            PutLE32(buf + 128 + 8 * h, Ref(d, s));
-            PutLE32(buf + 132 + 8 * h, Ref(d, s + m_dwPartitionSize[k] - 1));
+            PutLE32(buf + 128 + 8 * h, PageRef(d, s));
+            PutLE32(buf + 132 + 8 * h, PageRef(d, s + m_dwPartitionSize[k] - 1));
         }
         PutLE32(buf + kLayout.checksumOffset, mtk::Sum32LE(buf, kLayout.checksumOffset / 4));
         Spare(buf, false, 0);
@@ -507,7 +518,7 @@ bool BBMgr_MTK_ZNU::BlockTable(u32 block, u32 page, DATA_MODE_E& mode, u8** data
         for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
             u8* buf = Copy(d, image);
             for (u64 e = first; e < size && e < first + perPage; ++e)
-                PutLE32(buf + 4 * (e - first), Ref(d, (u32)((u64)block + 1 + e)));
+                PutLE32(buf + 4 * (e - first), PageRef(d, (u32)((u64)block + 1 + e)));
             Spare(buf, false, 0);
             data[d] = buf;
         }
@@ -592,6 +603,10 @@ void BBMgr_MTK_ZNU::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** dat
         }
         return;
     }
+    if (Layout() == 1) {
+        MappingTablePage(block, page, mode, data);
+        return;
+    }
     const u32 first = m_FS_Start_L + m_logical_blk_num;
     if (!m_bFSExist || page != 0 || block < first || block >= first + m_region_num) return;
     const u32 r = block - first;
@@ -604,4 +619,224 @@ void BBMgr_MTK_ZNU::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** dat
         data[d] = buf;
     }
     mode = DATA_MODE_PER_DUT;
+}
+
+// Image bytes at an offset; false past the image.
+bool BBMgr_MTK_ZNU::ImageRead(u64 offset, u8* dst, u32 len) {
+    u8* p = dst;
+    if (offset + len > 0xFFFFFFFFull || m_api_p->ImageBufGet((u32)offset, &p, len) < len || p == nullptr)
+        return false;
+    if (p != dst) std::memcpy(dst, p, len);
+    return true;
+}
+
+// The FMD 5 code table: at main-area address "Map Table Offset" its entry
+// count (LE32), then the physical blocks of the code area in image order.
+void BBMgr_MTK_ZNU::CodeTableRead() {
+    const char* const file = m_opt.file;
+    auto at = [this](u64 addr) { return addr + (addr / m_mainarea_sz_bytes) * m_spare_sz_bytes; };
+    u8 w[4];
+    if (!ImageRead(at(m_MapTableOffset), w, 4)) MgrErrorRaise(552, __LINE__, file, MtkText::kZnuCodeTableShort);
+    const u32 n = GetLE32(w);
+    if (n > m_dev_blocks) MgrErrorRaisef(552, __LINE__, file, MtkText::kZnuCodeTableLong, (unsigned)n);
+    m_CodeTable = HeapTake<u32>(m_api_p, n, __LINE__, file, BBText::kNoEnoughMemory);
+    for (u32 i = 0; i < n; ++i) {
+        if (!ImageRead(at((u64)m_MapTableOffset + 4 + 4ull * i), w, 4))
+            MgrErrorRaise(552, __LINE__, file, MtkText::kZnuCodeTableShort);
+        m_CodeTable[i] = GetLE32(w);
+    }
+    m_CodeTableLen = n;
+}
+
+// The FMD 5 regions of the file-system partitions: each region's header
+// and physical-block table at the start of its first image block; its
+// header blocks are not programmed, its map block is.
+void BBMgr_MTK_ZNU::MakeFSData() {
+    const char* const file = m_opt.file;
+    const u64 blockBytes = (u64)m_pages_per_blk * m_page_sz_bytes;
+    static constexpr u32 kMaxRegions = 256;  // the records' u8 region index
+    HeapArray<Fmd5Region> found = HeapTake<Fmd5Region>(m_api_p, kMaxRegions, __LINE__, file, BBText::kNoEnoughMemory);
+    u32 regions = 0, entries = 0;
+    for (u32 pass = 0; pass < 2; ++pass) {
+        regions = 0;
+        u32 e = 0, disk = 0;
+        for (u32 k = m_num_code_partitions; k < m_max_partitions; ++k) {
+            const u32 start = m_dwPartitionStartBlock[k];
+            if (start == kUnused) continue;
+            ++disk;
+            const u64 end = (u64)start + m_dwPartitionSize[k];
+            for (u64 g = start; g < end && g < m_dev_blocks;) {
+                if (pass == 0) {
+                    if (regions == kMaxRegions)
+                        MgrErrorRaisef(552, __LINE__, file, MtkText::kZnuRegionsTooMany, (unsigned)kMaxRegions);
+                    u8 h[48];
+                    if (!ImageRead(g * blockBytes, h, 48))
+                        MgrErrorRaisef(552, __LINE__, file, MtkText::kZnuRegionPastImage, (unsigned)g);
+                    Fmd5Region r{(u32)g,          GetLE32(h),      GetLE32(h + 4),  GetLE32(h + 8),
+                                 GetLE32(h + 12), GetLE32(h + 20), GetLE32(h + 28), entries,  disk - 1};
+                    if (r.groupNum == 0 || r.mapSize < 16 || r.dataNum > r.physNum || r.rvdStart > r.physNum ||
+                        r.physNum > m_dev_blocks || (u64)r.headerBlks + r.dataNum + 1 > m_dev_blocks)
+                        MgrErrorRaisef(552, __LINE__, file, MtkText::kZnuRegionBad, (unsigned)g);
+                    if ((u64)g * blockBytes + 48 + 4ull * r.physNum > 0xFFFFFFFFull)
+                        MgrErrorRaisef(552, __LINE__, file, MtkText::kZnuRegionPastImage, (unsigned)g);
+                    entries += r.physNum;
+                    found[regions] = r;
+                } else {
+                    const Fmd5Region& r = found[regions];
+                    u8 w[4];
+                    for (u32 i = 0; i < r.physNum; ++i, ++e) {
+                        if (!ImageRead(g * blockBytes + 48 + 4ull * i, w, 4))
+                            MgrErrorRaisef(552, __LINE__, file, MtkText::kZnuRegionPastImage, (unsigned)g);
+                        m_RegionEntries[e] = GetLE32(w);
+                        // The mapping table has a slot for groups 0..7.
+                        if (i < r.dataNum && (m_RegionEntries[e] & 0xFFu) >= 8)
+                            MgrErrorRaisef(552, __LINE__, file, MtkText::kZnuRegionGroup, (unsigned)g, (unsigned)i);
+                    }
+                    const u64 map = g + r.headerBlks;
+                    for (u64 b = g; b < map && b < m_dev_blocks; ++b) m_api_p->BlockSelectedSet(1, (u32)b, false);
+                    if (!m_opt.v306) m_api_p->BlockSelectionCommit();
+                    if (map < m_dev_blocks) m_api_p->BlockSelectedSet(1, (u32)map, true);
+                    m_api_p->BlockSelectionCommit();
+                }
+                g += (u64)found[regions].headerBlks + found[regions].dataNum + 1;
+                ++regions;
+            }
+        }
+        if (pass == 0) m_RegionEntries = HeapTake<u32>(m_api_p, entries, __LINE__, file, BBText::kNoEnoughMemory);
+    }
+    m_region_num = (u16)regions;
+    m_regions = HeapTake<Fmd5Region>(m_api_p, regions, __LINE__, file, BBText::kNoEnoughMemory);
+    m_logical_remap_blk.Take(m_api_p, regions, __LINE__, file, BBText::kNoEnoughMemory);
+    for (u32 r = 0; r < regions; ++r) {
+        m_regions[r] = found[r];
+        m_logical_remap_blk[r] = RemapBlk{found[r].first + found[r].headerBlks, found[r].mapSize};
+    }
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
+        m_RemapRecords[d].Take(m_api_p, m_blk_bad_max, __LINE__, file, BBText::kNoEnoughMemory);
+}
+
+bool BBMgr_MTK_ZNU::FMD5MapBlocks(u32 d) {
+    u32* map = m_dwBlockMap[d].get();
+    u32* idx = m_dwBlockIdx[d].get();
+    if (map == nullptr || idx == nullptr) return false;
+    std::memset(map, 0xFF, (size_t)m_dev_blocks * 4);
+    std::memset(idx, 0xFF, (size_t)m_dev_blocks * 4);
+    // The replacements are those of this power-up's devices only.
+    m_RemapCount[d] = 0;
+    const BadBlkTable* list = m_bad_blk_list[d];
+    const u32 n = list ? m_bad_blk_listed[d] : 0;
+    const char* const file = m_opt.file;
+
+    // Partition 0: plain skip from block 0.
+    const u32 size0 = m_dwPartitionStartBlock[0] != kUnused ? m_dwPartitionSize[0] : 0;
+    for (u32 i = 0; i < size0 && (u64)m_HeaderBlks + i < m_dev_blocks; ++i)
+        map[m_HeaderBlks + i] = BBMgr_MTKModel::MapValue(BBMgr_MTKModel::NthGood(list, n, 0, i));
+    // The code table from the entry after partition 0's last block.
+    u32 at = 0;
+    if (size0 > 0 && m_num_code_partitions > 1) {
+        const u32 last = Ref(d, m_HeaderBlks + size0 - 1);
+        while (at < m_CodeTableLen && m_CodeTable[at] != last) ++at;
+        if (at == m_CodeTableLen) MgrErrorRaisef(552, __LINE__, file, MtkText::kZnuCodeTableNoStart, (unsigned)last);
+        ++at;
+    }
+    const u32 p3 = StartOr(3, kUnused);
+    for (u32 k = 1; k < m_num_code_partitions; ++k) {
+        const u32 start = m_dwPartitionStartBlock[k];
+        if (start == kUnused) continue;
+        const u32 prev = m_dwPartitionStartBlock[k - 1];
+        if (k >= 2 && prev != kUnused && m_dwPartitionMaxblocks[k - 1] != 0 && prev < m_dev_blocks &&
+            idx[prev] != BLOCK_UNMAPPED)
+            at = idx[prev] + m_dwPartitionMaxblocks[k - 1];
+        const u64 after = k == 1 ? (u64)m_HeaderBlks + size0
+                                 : (prev != kUnused ? (u64)prev + m_dwPartitionSize[k - 1] : (u64)kUnused);
+        if (after == p3) at += 5;
+        for (u64 l = start; l < (u64)start + m_dwPartitionSize[k] && l < m_dev_blocks; ++l) {
+            while (at < m_CodeTableLen && BBMgr_MTKModel::NthGood(list, n, m_CodeTable[at], 0) != m_CodeTable[at]) ++at;
+            if (at >= m_CodeTableLen)
+                MgrErrorRaisef(552, __LINE__, file, MtkText::kZnuCodeTableEnds, (unsigned)k);
+            map[l] = m_CodeTable[at];
+            idx[l] = at++;
+        }
+    }
+    if (!m_bFSExist) return false;
+    bool stop = false;
+    for (u32 r = 0; r < m_region_num; ++r) stop = FMD5Region(d, r) || stop;
+    return stop;
+}
+
+// Region r on DUT d: the data blocks on their listed blocks, a bad one
+// replaced by the next reserve entry of its group (recorded), and the map
+// block on the highest good group-0 entry above the reserve in use.
+bool BBMgr_MTK_ZNU::FMD5Region(u32 d, u32 r) {
+    const Fmd5Region& g = m_regions[r];
+    const u32* e = m_RegionEntries.get() + g.entries;
+    const BadBlkTable* list = m_bad_blk_list[d];
+    const u32 n = list ? m_bad_blk_listed[d] : 0;
+    u32* map = m_dwBlockMap[d].get();
+    auto good = [&](u32 block) { return BBMgr_MTKModel::NthGood(list, n, block, 0) == block; };
+    char line[112];
+    u32 rvd[256];
+    for (u32& v : rvd) v = g.rvdStart;
+    const u64 M = (u64)g.first + g.headerBlks;
+    for (u32 i = 0; i < g.dataNum; ++i) {
+        u32 phys = e[i] >> 8;
+        const u32 group = e[i] & 0xFFu;
+        while (!good(phys)) {
+            while (rvd[group] < g.physNum && (e[rvd[group]] & 0xFFu) != group) ++rvd[group];
+            if (rvd[group] >= g.physNum) {
+                std::snprintf(line, sizeof line, MtkText::kZnuNoReserve, (int)r, (int)SocketNumChange(d + 1));
+                return SocketFail(d, line);
+            }
+            const u32 at = rvd[group]++;
+            phys = e[at] >> 8;
+            if (m_RemapCount[d] < m_blk_bad_max)
+                m_RemapRecords[d][m_RemapCount[d]++] =
+                    RemapRecord{(u8)r, (u16)i, (u8)group, (u16)(at / g.groupNum + 1), (u16)(at / g.groupNum)};
+        }
+        if (M + 1 + i < m_dev_blocks) map[M + 1 + i] = phys;
+        // The first file-system partition's regions start at the physical start.
+        if (i == 0 && g.disk == 0 && phys < m_FS_Start_P) {
+            std::snprintf(line, sizeof line, MtkText::kZnuFsStartAfter, (int)m_FS_Start_P,
+                          (int)SocketNumChange(d + 1), (int)phys);
+            if (SocketFail(d, line)) return true;
+        }
+    }
+    for (u32 at = g.physNum; at-- > 0;) {
+        if (at <= rvd[0]) break;
+        if ((e[at] & 0xFFu) == 0 && good(e[at] >> 8)) {
+            if (M < m_dev_blocks) map[M] = e[at] >> 8;
+            return false;
+        }
+    }
+    std::snprintf(line, sizeof line, MtkText::kZnuNoMapBlock, (int)SocketNumChange(d + 1));
+    return SocketFail(d, line);
+}
+
+// A page of region k's map block inside its mapping table: the image page
+// with the socket's replacements of that region.
+bool BBMgr_MTK_ZNU::MappingTablePage(u32 block, u32 page, DATA_MODE_E& mode, u8** data) {
+    if (m_FMDVersion != 0x500 || !m_bFSExist) return false;
+    for (u32 k = 0; k < m_region_num; ++k) {
+        const RemapBlk& rb = m_logical_remap_blk[k];
+        const u64 lo = (u64)page * m_mainarea_sz_bytes, hi = lo + m_mainarea_sz_bytes;
+        if (rb.log_blk_num != block || lo >= rb.mapping_table_size) continue;
+        const u8* image = data[0];
+        const u64 groups = (u64)rb.mapping_table_size - 16;
+        for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
+            u8* buf = Copy(d, image);
+            const RemapRecord* rec = m_RemapRecords[d].get();
+            for (u32 i = 0; rec && i < m_RemapCount[d]; ++i) {
+                if (rec[i].region != k) continue;
+                const u64 at = 2ull * rec[i].index;
+                if (at >= lo && at + 2 <= hi && at + 2 <= rb.mapping_table_size) PutLE16(buf + (at - lo), rec[i].used);
+                const u64 gat = groups + 2ull * rec[i].group;
+                if (groups >= lo && groups < hi && gat + 2 <= hi) PutLE16(buf + (gat - lo), rec[i].next);
+            }
+            Spare(buf, true, 0);
+            data[d] = buf;
+        }
+        mode = DATA_MODE_PER_DUT;
+        return true;
+    }
+    return false;
 }

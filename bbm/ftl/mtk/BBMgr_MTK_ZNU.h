@@ -67,6 +67,17 @@ private:
     void Debug(const char* line, int v) const;
     bool SocketFail(u32 d, const char* line);
     bool FMD4MapBlocks(u32 d, const u32* table);
+    bool FMD5MapBlocks(u32 d);
+    bool FMD5Region(u32 d, u32 r);
+    void MakeFSData();
+    void CodeTableRead();
+    bool ImageRead(u64 offset, u8* dst, u32 len);
+    bool MappingTablePage(u32 block, u32 page, DATA_MODE_E& mode, u8** data);
+    // The reference a page carries: FMD 5 the code-table index.
+    u32 PageRef(u32 d, u32 logical) const {
+        if (m_FMDVersion != 0x500) return Ref(d, logical);
+        return (m_dwBlockIdx[d] && logical < m_dev_blocks) ? m_dwBlockIdx[d][logical] : BLOCK_UNMAPPED;
+    }
     void ShiftedSkip(u32 d, u32 from, u32 to, u32 shift);
     void Anchored(u32 d, u32 a);
     void ExHeaderMake(u32 d);
@@ -102,6 +113,31 @@ private:
     u32 m_HeaderBlks;
     HeapArray<u32> m_BadBlksInRegion[MAX_SOCKET_NUM];
     u8 m_bFSExist;
+    // FMD 5: the image's regions (header fields and where their
+    // physical-block table starts in m_RegionEntries), the code table, the
+    // map blocks, and each socket's replacements of the current power-up.
+    struct Fmd5Region {
+        u32 first, headerBlks, groupNum, physNum, dataNum, rvdStart, mapSize, entries, disk;
+    };
+    struct RemapRecord {
+        u8 region;
+        u16 index;
+        u8 group;
+        u16 next;
+        u16 used;
+    };
+    struct RemapBlk {
+        u32 log_blk_num;
+        u32 mapping_table_size;
+    };
+    HostArray<u32> m_dwBlockIdx[MAX_SOCKET_NUM];
+    HeapArray<Fmd5Region> m_regions;
+    HeapArray<u32> m_RegionEntries;
+    HeapArray<u32> m_CodeTable;
+    u32 m_CodeTableLen;
+    HostArray<RemapBlk> m_logical_remap_blk;
+    HostArray<RemapRecord> m_RemapRecords[MAX_SOCKET_NUM];
+    u32 m_RemapCount[MAX_SOCKET_NUM];
     u16 m_ex_header0;
     u16 m_ex_header1;
     u32 m_ex_addr;

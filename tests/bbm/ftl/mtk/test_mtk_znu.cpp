@@ -3,6 +3,7 @@
 // simulated programmer, checked byte by byte on the chips.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -91,7 +92,7 @@ TEST(MtkZnu, SettingsAreRefused) {
     };
     auto many = Znu(std::vector<Part>(17, Part{1, 1, 0, 0}), 3);
     auto zero = Znu({}, 3);
-    auto fmd5 = Znu({{1, 3, 0, 0}}, 3);
+    auto fmd5 = withFs(45 * kBlockBytes, 6000);
     fmd5[0].second = 0x500;
     auto uFirst = Znu({{1, 2, 0, 0}, {3, 2, 0x10, 0}, {5, 2, 0, 0}, {7, 2, 4, 0}}, 1);
     auto exPast = Znu({{1, 3, 0, 0}}, 1);
@@ -103,7 +104,7 @@ TEST(MtkZnu, SettingsAreRefused) {
         {"map table in the first page", withFs(100, 6000), 553, MtkText::kZnuMapOffset},
         {"map table past the image", withFs(50 * kBlockBytes, 6000), 553, MtkText::kZnuMapOffset},
         {"area past device", withFs(45 * kBlockBytes, 8000), 553, MtkText::kZnuFsPastDevice},
-        {"FMD 5", fmd5, 553, MtkText::kZnuNotBuilt},
+        {"FMD 5 regions outside layout 1", fmd5, 553, MtkText::kZnuFmd5Layout},
         {"U-image before the last code partition", uFirst, 553, MtkText::kZnuUImageNotLast},
         {"ex-header past its block", exPast, 553, MtkText::kZnuExHeaderPastBlock},
     };
@@ -374,6 +375,117 @@ TEST(MtkZnu, Layout1UImageLast) {
         EXPECT_EQ(GetLE32(list.data[d] + 8), 0u);
         EXPECT_EQ(GetLE32(list.data[d] + 16 + 8), 11u);
         EXPECT_EQ(GetLE32(list.data[d] + 32 + 8), 0u);
+    }
+}
+
+// FMD 5 in layout 1: partition 4 is the file-system partition with one
+// region at image block 20 (one header block, map block 21, four data
+// blocks, reserve from entry 6, two groups); the code table at image block
+// 15 lists blocks 0..19.
+struct Fmd5 {
+    std::vector<u32> header = {1, 2, 10, 4, 0, 6, 0, 64, 0, 0, 0, 0};
+    std::vector<u32> entries = {6000u << 8, 6001u << 8 | 1, 6002u << 8, 6003u << 8 | 1, 6004u << 8,
+                                6005u << 8 | 1, 6006u << 8 | 1, 6007u << 8, 6008u << 8 | 1, 6009u << 8};
+    u32 codeCount = 20;
+
+    void Image(SchemeFixture& f) const {
+        Bytes& img = f.host().Image();
+        img.resize((size_t)30 * kBlockBytes);
+        for (size_t i = 0; i < img.size(); ++i) img[i] = SchemeFixture::ImageByte(i);
+        u8* t = &img[(size_t)15 * kBlockBytes];
+        PutLE32(t, codeCount);
+        for (u32 i = 0; i < 20; ++i) PutLE32(t + 4 + 4 * i, i);
+        u8* r = &img[(size_t)20 * kBlockBytes];
+        for (size_t w = 0; w < header.size(); ++w) PutLE32(r + 4 * w, header[w]);
+        for (size_t i = 0; i < entries.size(); ++i) PutLE32(r + 48 + 4 * i, entries[i]);
+    }
+    static std::vector<std::pair<std::string, u32>> Settings() {
+        auto s = Znu({{1, 2, 0, 0}, {3, 2, 0, 0}, {5, 2, 0, 0}, {7, 2, 1, 0}, {20, 6, 4, 0}}, 1);
+        s[0].second = 0x500;
+        s.push_back({MtkText::kZnuMapTableOffset, 15 * 64 * 2048});
+        return s;
+    }
+};
+
+TEST(MtkZnu, Fmd5MapsAndMappingTableOverPowerUps) {
+    constexpr u32 U = BadBlockMgr::BLOCK_UNMAPPED;
+    for (const u32 id : {178u, 185u}) {
+        SCOPED_TRACE(id);
+        SchemeFixture f;
+        Fmd5().Image(f);
+        f.Build(id, Fmd5::Settings());
+        EXPECT_FALSE(f.host().Selected(1, 20));
+        EXPECT_TRUE(f.host().Selected(1, 21));
+        auto mapPage = [&](u32 d) {
+            const auto r = f.Page(21, 0);
+            EXPECT_EQ(r.mode, BadBlockMgr::DATA_MODE_PER_DUT);
+            return Bytes(r.data[d], r.data[d] + 2112);
+        };
+        auto expect = [](u32 d, std::vector<std::pair<u32, u16>> values) {
+            Bytes page(2112);
+            const u64 at = (u64)21 * kBlockBytes;
+            for (u32 i = 0; i < 2112; ++i) page[i] = SchemeFixture::ImageByte(at + i);
+            for (const auto& v : values) PutLE16(&page[v.first], v.second);
+            const mtk::PageGeometry g{2048, 2048, 64};
+            mtk::SpareV1Write(g, page.data(), page.data() + 2048, true, 0, 4, false);
+            (void)d;
+            return page;
+        };
+        // Power-up 1: DUT 0 loses 2 (code) and 6001 (data block 1, group 1:
+        // entry 6) and 6009 (the map block goes to entry 7).
+        f.Scan({{0, {2, 6001, 6009}}});
+        const std::vector<std::pair<u32, std::array<u32, 2>>> maps = {
+            {1, {0, 0}},       {2, {1, 1}},       {3, {3, 2}},       {4, {4, 3}},       {6, {6, 5}},
+            {7, {12, 11}},     {8, {13, 12}},     {20, {U, U}},      {21, {6007, 6009}}, {22, {6000, 6000}},
+            {23, {6006, 6001}}, {25, {6003, 6003}}, {26, {U, U}}};
+        for (const auto& m : maps)
+            for (u32 d = 0; d < 2; ++d) EXPECT_EQ(f.Translate(m.first)[d], m.second[d]) << m.first << " DUT" << d;
+        EXPECT_EQ(mapPage(0), expect(0, {{2, 3}, {50, 4}}));
+        EXPECT_EQ(mapPage(1), expect(1, {}));
+        EXPECT_EQ(f.Page(21, 1).mode, BadBlockMgr::DATA_MODE_COMMON);
+        // The tables carry code-table indexes: partition 3 at entry 12 / 11.
+        const auto list = f.Page(5, 2);
+        EXPECT_EQ(GetLE32(list.data[0] + 16 + 8), 12u);
+        EXPECT_EQ(GetLE32(list.data[1] + 16 + 8), 11u);
+        // Power-up 2: other devices; DUT 0's replacement is gone, DUT 1's
+        // data block 0 (group 0) takes entry 7; DUT 2 finds no map block.
+        f.Scan({{1, {6000}}, {2, {6007, 6009}}});
+        EXPECT_EQ(mapPage(0), expect(0, {}));
+        EXPECT_EQ(mapPage(1), expect(1, {{0, 3}, {48, 4}}));
+        EXPECT_EQ(f.Translate(22)[1], 6007u);
+        EXPECT_EQ(f.Translate(21)[1], 6009u);
+        EXPECT_EQ(f.Translate(21)[2], U);
+        EXPECT_TRUE(Posted(f, Fmt(MtkText::kZnuNoMapBlock, 2)));
+    }
+}
+
+TEST(MtkZnu, Fmd5MalformedTablesAreRefused) {
+    struct Case {
+        const char* what;
+        Fmd5 image;
+        std::string message;
+    };
+    Fmd5 groups0, small, data, group, code;
+    groups0.header[1] = 0;
+    small.header[7] = 8;
+    data.header[3] = 11;
+    group.entries[2] = 6002u << 8 | 8;
+    code.codeCount = 9000;
+    const Case cases[] = {
+        {"GroupNum 0", groups0, Fmt(MtkText::kZnuRegionBad, 20)},
+        {"mapping table below 16 bytes", small, Fmt(MtkText::kZnuRegionBad, 20)},
+        {"more data blocks than entries", data, Fmt(MtkText::kZnuRegionBad, 20)},
+        {"group past the table", group, Fmt(MtkText::kZnuRegionGroup, 20, 2)},
+        {"code table longer than the device", code, Fmt(MtkText::kZnuCodeTableLong, 9000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SchemeFixture f;
+        c.image.Image(f);
+        const auto e = SchemeFixture::Raised([&] { f.Build(178, Fmd5::Settings()); });
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->code, 552u);
+        EXPECT_EQ(e->message, c.message);
     }
 }
 
