@@ -636,7 +636,7 @@ void BBMgr_MTK_ZNU::CodeTableRead() {
     const char* const file = m_opt.file;
     auto at = [this](u64 addr) { return addr + (addr / m_mainarea_sz_bytes) * m_spare_sz_bytes; };
     u8 w[4];
-    if (!ImageRead(at(m_MapTableOffset), w, 4)) MgrErrorRaise(552, __LINE__, file, MtkText::kZnuCodeTableShort);
+    if (!ImageRead(at(m_MapTableOffset), w, 4)) MgrErrorRaise(553, __LINE__, file, MtkText::kZnuCodeTableShort);
     const u32 n = GetLE32(w);
     if (n > m_dev_blocks) MgrErrorRaisef(552, __LINE__, file, MtkText::kZnuCodeTableLong, (unsigned)n);
     m_CodeTable = HeapTake<u32>(m_api_p, n, __LINE__, file, BBText::kNoEnoughMemory);
@@ -746,7 +746,7 @@ bool BBMgr_MTK_ZNU::FMD5MapBlocks(u32 d) {
         const u32 prev = m_dwPartitionStartBlock[k - 1];
         if (k >= 2 && prev != kUnused && m_dwPartitionMaxblocks[k - 1] != 0 && prev < m_dev_blocks &&
             idx[prev] != BLOCK_UNMAPPED)
-            at = idx[prev] + m_dwPartitionMaxblocks[k - 1];
+            at = (u32)std::min<u64>((u64)idx[prev] + m_dwPartitionMaxblocks[k - 1], m_CodeTableLen);
         const u64 after = k == 1 ? (u64)m_HeaderBlks + size0
                                  : (prev != kUnused ? (u64)prev + m_dwPartitionSize[k - 1] : (u64)kUnused);
         if (after == p3) at += 5;

@@ -486,7 +486,16 @@ TEST(MtkZnu, Fmd5MalformedTablesAreRefused) {
         ASSERT_TRUE(e);
         EXPECT_EQ(e->code, 552u);
         EXPECT_EQ(e->message, c.message);
-    }
+    }    // The code table's count itself past the image.
+    SchemeFixture f;
+    Fmd5().Image(f);
+    auto settings = Fmd5::Settings();
+    settings.back().second = 40 * 64 * 2048;
+    const auto e = SchemeFixture::Raised([&] { f.Build(185, settings); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code, 553u);
+    EXPECT_EQ(e->file, bbmtest::UnitFile(185));
+    EXPECT_EQ(e->message, MtkText::kZnuCodeTableShort);
 }
 
 // The job of layout 2 with FMD 4: four partitions, the file-system area of
