@@ -49,13 +49,25 @@ std::unique_ptr<uint8_t[]> BlankPage(uint32_t n) {
 }
 
 // ANDs n bytes of src into the page *slot, allocating it when a bit clears.
+// A blank page ANDed with src is src: a new page takes the bytes as they are.
 void AndInto(std::unique_ptr<uint8_t[]>& slot, const uint8_t* src, uint32_t n, uint32_t page_bytes) {
     if (!slot) {
         if (AllFF(src, n)) return;
-        slot = BlankPage(page_bytes);
+        slot.reset(new uint8_t[page_bytes]);
+        std::memcpy(slot.get(), src, n);
+        std::memset(slot.get() + n, 0xFF, page_bytes - n);
+        return;
     }
     uint8_t* dst = slot.get();
-    for (uint32_t i = 0; i < n; ++i) dst[i] &= src[i];
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, dst + i, 8);
+        std::memcpy(&b, src + i, 8);
+        a &= b;
+        std::memcpy(dst + i, &a, 8);
+    }
+    for (; i < n; ++i) dst[i] &= src[i];
 }
 
 }  // namespace
