@@ -20,7 +20,10 @@ void RegWriteRep16(RegAddr addr, const u16* values, u32 n) {
     for (u32 i = 0; i < n; ++i) *r = values[i];
 }
 
-u32 RegWriteReadRep16(RegAddr wr, RegAddr rd, const u8* values, u32 n, u16* read_or, bool stop_at_nonzero) {
+namespace {
+
+template <typename T>
+u32 WriteReadPairs(RegAddr wr, RegAddr rd, const T* values, u32 n, u16* read_or, bool stop_at_nonzero) {
     volatile u16* w = reinterpret_cast<volatile u16*>(wr);
     volatile u16* r = reinterpret_cast<volatile u16*>(rd);
     u16 acc = 0;
@@ -35,19 +38,14 @@ u32 RegWriteReadRep16(RegAddr wr, RegAddr rd, const u8* values, u32 n, u16* read
     return i;
 }
 
+}  // namespace
+
+u32 RegWriteReadRep16(RegAddr wr, RegAddr rd, const u8* values, u32 n, u16* read_or, bool stop_at_nonzero) {
+    return WriteReadPairs(wr, rd, values, n, read_or, stop_at_nonzero);
+}
+
 u32 RegWriteReadRep16(RegAddr wr, RegAddr rd, const u16* values, u32 n, u16* read_or, bool stop_at_nonzero) {
-    volatile u16* w = reinterpret_cast<volatile u16*>(wr);
-    volatile u16* r = reinterpret_cast<volatile u16*>(rd);
-    u16 acc = 0;
-    u32 i = 0;
-    while (i < n) {
-        *w = values[i++];
-        const u16 v = *r;
-        acc = (u16)(acc | v);
-        if (v != 0 && stop_at_nonzero) break;
-    }
-    *read_or = acc;
-    return i;
+    return WriteReadPairs(wr, rd, values, n, read_or, stop_at_nonzero);
 }
 
 void RegWriteBlock32(RegAddr addr, const u8* data, u32 words) {

@@ -234,6 +234,23 @@ protected:
         return out;
     }
 
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    // Each scenario once with single accesses and once with the forms.
+    void ExpectFormsMatchSingles(const std::vector<Case>& cases, uint32_t row) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const Outcome single = Run(c.run, false, row);
+            const Outcome formed = Run(c.run, true, row);
+            EXPECT_EQ(formed.clock_ns, single.clock_ns);
+            EXPECT_EQ(formed.answers, single.answers);
+            EXPECT_EQ(formed.protocol_errors, single.protocol_errors);
+            EXPECT_TRUE(formed == single);
+        }
+    }
+
     std::unique_ptr<sim::Programmer> prog;
     bool forms = false;
     Outcome out;
@@ -256,10 +273,6 @@ TEST_F(RegFormsFpga, GangPortFormsMatchTheSingleAccesses) {
         Addr5(row);
         Cycle(kCle, 0x30);
         if (wait) sim::DeviceClock().AdvanceNs(100000);
-    };
-    struct Case {
-        const char* name;
-        std::function<void()> run;
     };
     const std::vector<Case> cases = {
         {"program", [&] { Cycle(kCle, 0x80); Addr5(row); Data(page); Cycle(kCle, 0x10); }},
@@ -303,15 +316,7 @@ TEST_F(RegFormsFpga, GangPortFormsMatchTheSingleAccesses) {
          }},
         {"compare of a status byte", [&] { read_page(true); Cycle(kCle, 0x70); Compare({0xC0, 0xC0, 0x40}, true); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Outcome single = Run(c.run, false, row);
-        const Outcome formed = Run(c.run, true, row);
-        EXPECT_EQ(formed.clock_ns, single.clock_ns);
-        EXPECT_EQ(formed.answers, single.answers);
-        EXPECT_EQ(formed.protocol_errors, single.protocol_errors);
-        EXPECT_TRUE(formed == single);
-    }
+    ExpectFormsMatchSingles(cases, row);
 }
 
 TEST_F(RegFormsFpga, SequencerPollCostsWhatTheSingleReadsCost) {
@@ -330,10 +335,6 @@ TEST_F(RegFormsFpga, SequencerPollCostsWhatTheSingleReadsCost) {
         RegWrite32(At(Fpga::kSmBusyWait), busy_wait);
         RegWrite32(At(Fpga::kSmCtrl), 0x100);
     };
-    struct Case {
-        const char* name;
-        std::function<void()> run;
-    };
     const std::vector<Case> cases = {
         {"until done", [&] { start(0); Poll(1000001); }},
         {"with a busy wait", [&] { start(48 * 300); Poll(1000001); }},
@@ -341,14 +342,7 @@ TEST_F(RegFormsFpga, SequencerPollCostsWhatTheSingleReadsCost) {
         {"hung sequencer", [&] { f().SetSequencerHang(true); start(0); Poll(123457); }},
         {"idle", [&] { Poll(1000); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Outcome single = Run(c.run, false, row);
-        const Outcome formed = Run(c.run, true, row);
-        EXPECT_EQ(formed.clock_ns, single.clock_ns);
-        EXPECT_EQ(formed.answers, single.answers);
-        EXPECT_TRUE(formed == single);
-    }
+    ExpectFormsMatchSingles(cases, row);
 }
 
 }  // namespace
