@@ -137,6 +137,9 @@ private:
     RegAddr BramHalf(bool second_half) const;
     // Counts the differing bits of the sockets that mismatched at position i.
     void CountBitErrors(u32 i, u16 m, u16 bits_mask, int limit, int c[4], u32 out[4]);
+    // The compares with a bit-error limit, for 8- and 16-bit data.
+    template <typename T>
+    u16 CompareCounting(const T* data, u32 n, int limit, u32 out[4], u16 bits_mask);
     void ExtPinsRequire();
     // Reset pulse of the sequencer and the wait for the timer to advance.
     void SmReset();

@@ -4,7 +4,6 @@
 // against expected data with the per-socket bit-error count.
 #include <cstdint>
 
-#include "ByteIO.h"
 #include "NANDAPI.h"
 #include "engine/NANDAPI_unit.h"
 #include "regaccess.h"
@@ -61,66 +60,19 @@ void NANDHardwareAPI::SetALE(bool on) {
 
 // ---------------------------------------------------------------- data transfer
 
-void NANDHardwareAPI::DataWriteBuff8(const u8* data, u32 n) {
-    const RegAddr port = m_gang_port;
-    if (((uintptr_t)data & 3) == 0 && (n & 3) == 0) {
-        for (u32 k = 0; k < n / 4; ++k, data += 4) {
-            const u32 w = GetBE32(data);  // one 32-bit load on the controller
-            RegWrite16(port, (u16)(w >> 24));
-            RegWrite16(port, (u16)((w >> 16) & 0xFF));
-            RegWrite16(port, (u16)((w >> 8) & 0xFF));
-            RegWrite16(port, (u16)(w & 0xFF));
-        }
-        return;
-    }
-    for (u32 i = 0; i < n; ++i) RegWrite16(port, data[i]);
-}
+void NANDHardwareAPI::DataWriteBuff8(const u8* data, u32 n) { RegWriteRep16(m_gang_port, data, n); }
 
-void NANDHardwareAPI::DataWriteBuff16(const u16* data, u32 n) {
-    const RegAddr port = m_gang_port;
-    if (((uintptr_t)data & 3) == 0 && (n & 3) == 0) {
-        for (u32 k = 0; k < n / 4; ++k, data += 4) {
-            RegWrite16(port, data[0]);
-            RegWrite16(port, data[1]);
-            RegWrite16(port, data[2]);
-            RegWrite16(port, data[3]);
-        }
-        return;
-    }
-    for (u32 i = 0; i < n; ++i) RegWrite16(port, data[i]);
-}
+void NANDHardwareAPI::DataWriteBuff16(const u16* data, u32 n) { RegWriteRep16(m_gang_port, data, n); }
 
 u16 NANDHardwareAPI::DataCompareBuff8(const u8* data, u32 n) {
-    const RegAddr port = m_gang_port, cmp = m_cmp_value;
     u16 res = 0;
-    if (((uintptr_t)data & 3) == 0 && (n & 3) == 0) {
-        for (u32 k = 0; k < n / 4; ++k, data += 4) {
-            const u32 w = GetBE32(data);
-            RegWrite16(cmp, (u16)(w >> 24));
-            res |= RegRead16(port);
-            RegWrite16(cmp, (u16)((w >> 16) & 0xFF));
-            res |= RegRead16(port);
-            RegWrite16(cmp, (u16)((w >> 8) & 0xFF));
-            res |= RegRead16(port);
-            RegWrite16(cmp, (u16)(w & 0xFF));
-            res |= RegRead16(port);
-        }
-        return res;
-    }
-    for (u32 i = 0; i < n; ++i) {
-        RegWrite16(cmp, data[i]);
-        res |= RegRead16(port);
-    }
+    (void)RegWriteReadRep16(m_cmp_value, m_gang_port, data, n, &res, false);
     return res;
 }
 
 u16 NANDHardwareAPI::DataCompareBuff16(const u16* data, u32 n) {
-    const RegAddr port = m_gang_port, cmp = m_cmp_value;
     u16 res = 0;
-    for (u32 i = 0; i < n; ++i) {
-        RegWrite16(cmp, data[i]);
-        res |= RegRead16(port);
-    }
+    (void)RegWriteReadRep16(m_cmp_value, m_gang_port, data, n, &res, false);
     return res;
 }
 
@@ -133,27 +85,18 @@ void NANDHardwareAPI::CountBitErrors(u32 i, u16 m, u16 bits_mask, int limit, int
     }
 }
 
-u16 NANDHardwareAPI::DataCompareBuff8(const u8* data, u32 n, int limit, u32 out[4]) {
-    const RegAddr port = m_gang_port, cmp = m_cmp_value;
+// The compare runs in repeated-access stretches that end at a word where a
+// socket differed; that word's bit errors are counted before the next stretch.
+template <typename T>
+u16 NANDHardwareAPI::CompareCounting(const T* data, u32 n, int limit, u32 out[4], u16 bits_mask) {
     int c[4] = {0, 0, 0, 0};
     // Positions of sockets that stay within the limit read as 0, never as
     // whatever the caller's array held.
     if (out != nullptr) out[0] = out[1] = out[2] = out[3] = 0;
-    if (((uintptr_t)data & 3) == 0 && (n & 3) == 0) {
-        for (u32 k = 0; k < n / 4; ++k) {
-            const u32 w = GetBE32(data + 4 * k);
-            for (unsigned j = 0; j < 4; ++j) {
-                RegWrite16(cmp, (u16)((w >> (24 - 8 * j)) & 0xFF));
-                const u16 m = RegRead16(port);
-                if (m) CountBitErrors(4 * k + j, m, 0xFF, limit, c, out);
-            }
-        }
-    } else {
-        for (u32 i = 0; i < n; ++i) {
-            RegWrite16(cmp, data[i]);
-            const u16 m = RegRead16(port);
-            if (m) CountBitErrors(i, m, 0xFF, limit, c, out);
-        }
+    for (u32 i = 0; i < n;) {
+        u16 m = 0;
+        i += RegWriteReadRep16(m_cmp_value, m_gang_port, data + i, n - i, &m, true);
+        if (m) CountBitErrors(i - 1, m, bits_mask, limit, c, out);
     }
     u16 res = 0;
     for (unsigned d = 0; d < 4; ++d)
@@ -161,17 +104,10 @@ u16 NANDHardwareAPI::DataCompareBuff8(const u8* data, u32 n, int limit, u32 out[
     return res;
 }
 
+u16 NANDHardwareAPI::DataCompareBuff8(const u8* data, u32 n, int limit, u32 out[4]) {
+    return CompareCounting(data, n, limit, out, 0xFF);
+}
+
 u16 NANDHardwareAPI::DataCompareBuff16(const u16* data, u32 n, int limit, u32 out[4]) {
-    const RegAddr port = m_gang_port, cmp = m_cmp_value;
-    int c[4] = {0, 0, 0, 0};
-    if (out != nullptr) out[0] = out[1] = out[2] = out[3] = 0;
-    for (u32 i = 0; i < n; ++i) {
-        RegWrite16(cmp, data[i]);
-        const u16 m = RegRead16(port);
-        if (m) CountBitErrors(i, m, 0xFFFF, limit, c, out);
-    }
-    u16 res = 0;
-    for (unsigned d = 0; d < 4; ++d)
-        if (c[d] > limit) res |= (u16)(1u << d);
-    return res;
+    return CompareCounting(data, n, limit, out, 0xFFFF);
 }

@@ -102,12 +102,7 @@ void NANDHardwareAPI::CopyData2BRAM(const u8* data, bool second_half, u32 bytes)
     const RegAddr dst = BramHalf(second_half);
     const u32 words = (bytes + 3) / 4;
     const u32 whole = bytes / 4;
-    u32 k = 0;
-    for (; k + 1 < whole; k += 2) {
-        RegWrite32(dst + 4 * k, GetBE32(data + 4 * k));
-        RegWrite32(dst + 4 * (k + 1), GetBE32(data + 4 * (k + 1)));
-    }
-    for (; k < whole; ++k) RegWrite32(dst + 4 * k, GetBE32(data + 4 * k));
+    RegWriteBlock32(dst, data, whole);
     if (words > whole) {
         // The last word takes the bytes that are left and 0xFF behind them:
         // the source is never read past its end.
@@ -136,10 +131,8 @@ u32 NANDHardwareAPI::SM_DataCompareBuff8(u32 words, bool second_half, bool first
 
 u8 NANDHardwareAPI::SM_ProgData_GetResult() {
     u32 v = 0;
-    for (u32 i = 0; i < kProgPolls; ++i) {
-        v = RegRead32(m_SM_CTRL_REG);
-        if ((v & 0xFF) == 0) return 0;
-    }
+    (void)RegPollWhile32(m_SM_CTRL_REG, 0xFF, kProgPolls, &v);
+    if ((v & 0xFF) == 0) return 0;
     u8 result;
     if (v & FpgaReg::kSmBusy) {
         dbgprintf("%s", kMsgProgSmTimeout);
@@ -160,15 +153,8 @@ u8 NANDHardwareAPI::SM_ProgData_GetResult() {
 u8 NANDHardwareAPI::SM_VerData_GetResult() {
     u32 v = 0;
     u32 result = 0;
-    bool idle = false;
-    for (u32 i = 0; i < kVerPolls; ++i) {
-        v = RegRead32(m_SM_CTRL_REG);
-        if ((v & 0xFF) == 0) {
-            idle = true;
-            break;
-        }
-    }
-    if (!idle) {
+    (void)RegPollWhile32(m_SM_CTRL_REG, 0xFF, kVerPolls, &v);
+    if ((v & 0xFF) != 0) {
         bool timeout = true;
         if (v & FpgaReg::kSmBusy) {
             dbgprintf("%s", kMsgVerSmTimeout);

@@ -216,10 +216,14 @@ u16 StdNand::PageCompareCount(const u8* data, u32 words, u32 limit, u32 counts[4
     u16 over = 0;
     const bool wide = m_DataWidth == 16;
     const u32 bus = wide ? 0xFFFF : 0xFF;
+    const u16* data16 = reinterpret_cast<const u16*>(data);
+    // Repeated compares up to the next word where a socket differs; only
+    // those words are looked at socket by socket.
     for (u32 i = 0; i < words; ++i) {
-        const u16 v = wide ? reinterpret_cast<const u16*>(data)[i] : data[i];
-        CmpValueSet(v);
-        const u16 m = GangRead();
+        u16 m = 0;
+        i += (wide ? RegWriteReadRep16(CmpValueReg(), GangPort(), data16 + i, words - i, &m, true)
+                   : RegWriteReadRep16(CmpValueReg(), GangPort(), data + i, words - i, &m, true)) - 1;
+        const u16 v = wide ? data16[i] : data[i];
         if ((m & 0xF) == 0) continue;
         for (u32 d = 0; d < 4; ++d) {
             if (!(m & (1u << d)) || counts[d] > limit) continue;

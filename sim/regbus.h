@@ -22,12 +22,33 @@ struct SimFault : std::runtime_error {
     explicit SimFault(const std::string& what) : std::runtime_error(what) {}
 };
 
+// The values of a repeated write: bytes or 16-bit words from the caller.
+struct RegValues {
+    const uint8_t* b8 = nullptr;
+    const uint16_t* b16 = nullptr;
+    uint32_t operator[](uint32_t i) const { return b8 ? b8[i] : b16[i]; }
+    RegValues From(uint32_t i) const { return b8 ? RegValues{b8 + i, nullptr} : RegValues{nullptr, b16 + i}; }
+};
+
 class RegDevice {
 public:
     virtual ~RegDevice() {}
     // offset from the mapped base; width 2 or 4 bytes
     virtual uint32_t Read(uint32_t offset, int width) = 0;
     virtual void Write(uint32_t offset, int width, uint32_t value) = 0;
+
+    // The repeated-access forms (the bus has checked that every access lies
+    // in the device's window and is aligned). Each must do what its single
+    // accesses would, in their order; these defaults make them one at a time.
+    // n writes of 16-bit values to one offset.
+    virtual void WriteRep16(uint32_t offset, RegValues v, uint32_t n);
+    // n pairs: a 16-bit write to wr, a 16-bit read of rd, ORed into *read_or;
+    // with stop, up to the first read that is not 0. Returns the pairs made.
+    virtual uint32_t WriteReadRep16(uint32_t wr, uint32_t rd, RegValues v, uint32_t n, uint16_t* read_or, bool stop);
+    // n 32-bit writes to consecutive offsets, big-endian words from data.
+    virtual void WriteBlock32(uint32_t offset, const uint8_t* data, uint32_t words);
+    // 32-bit reads while (value & mask) != 0, at most max; returns the reads.
+    virtual uint32_t PollWhile32(uint32_t offset, uint32_t mask, uint32_t max, uint32_t* last);
 };
 
 class RegBus {
@@ -60,6 +81,13 @@ public:
         }
         SlowWrite(addr, width, value);
     }
+    // The repeated-access forms: one call to the device when every access of
+    // the form lies in one window, else one access at a time (with the bus
+    // errors of the single accesses).
+    void WriteRep16(uintptr_t addr, RegValues v, uint32_t n);
+    uint32_t WriteReadRep16(uintptr_t wr, uintptr_t rd, RegValues v, uint32_t n, uint16_t* read_or, bool stop);
+    void WriteBlock32(uintptr_t addr, const uint8_t* data, uint32_t words);
+    uint32_t PollWhile32(uintptr_t addr, uint32_t mask, uint32_t max, uint32_t* last);
     // Special-purpose registers (mfspr).
     void SetSpr(uint32_t spr, uint32_t value);
     uint32_t Spr(uint32_t spr) const;
@@ -76,6 +104,9 @@ private:
     uint32_t SlowRead(uintptr_t addr, int width);
     void SlowWrite(uintptr_t addr, int width, uint32_t value);
     void SetHot(unsigned index);
+    // The device whose window holds [addr, addr + bytes), aligned to width
+    // (null: none; the caller goes access by access). *off: offset of addr.
+    RegDevice* Span(uintptr_t addr, uint64_t bytes, int width, uint32_t* off);
 
     // The window of the last access (m_windows[m_last]; size 0: none).
     unsigned m_last = 0;

@@ -1,6 +1,7 @@
 #include "sim/fpga/fpga.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "sim/nand/nand_chip.h"
 
@@ -324,6 +325,146 @@ void Fpga::Write(uint32_t off, int width, uint32_t value) {
         m_scope = (uint16_t)value;
         return;
     }
+}
+
+// ---------------------------------------------------------------- bulk paths
+
+// Program data through the gang port: data cycles (CLE and ALE low) of one
+// value on every socket never look at the clock, so each chip takes the
+// whole run at once. Per-DUT values and the 16-bit callers go access by access.
+void Fpga::WriteRep16(uint32_t off, RegValues v, uint32_t n) {
+    if (off != kGangPort || !v.b8 || (m_regs[7] & 0xFFFF) == 0xFFFF || CleLevel() || AleLevel()) {
+        RegDevice::WriteRep16(off, v, n);
+        return;
+    }
+    if (n == 0) return;
+    BusCheck();
+    m_gang_writes += n;
+    m_clk.AdvanceNs(kCycleNs * n);
+    const unsigned with_chip = ActiveMask() & m_chip_mask;
+    for (unsigned d = 0; d < 4; ++d)
+        if (with_chip & (1u << d)) m_chips[d]->WriteData(v.b8, n);
+}
+
+uint32_t Fpga::WriteReadRep16(uint32_t wr, uint32_t rd, RegValues v, uint32_t n, uint16_t* read_or, bool stop) {
+    if (wr != kCmpValue || rd != kGangPort || !m_stuck.empty() || (m_regs[26] & 0x08) != 0)
+        return RegDevice::WriteReadRep16(wr, rd, v, n, read_or, stop);
+    uint16_t acc = 0;
+    uint32_t done = 0;
+    while (done < n) {
+        uint16_t m = 0;
+        const uint32_t k = GangCompareBulk(v.From(done), n - done, &m, stop);
+        acc = (uint16_t)(acc | m);
+        done += k;
+        if ((m != 0 && stop) || done == n) break;
+        // A socket that cannot be served in bulk here: one pair by hand.
+        m_cmp_value = (uint16_t)v[done++];
+        const uint16_t r = GangRead();
+        acc = (uint16_t)(acc | r);
+        if (r != 0 && stop) break;
+    }
+    *read_or = acc;
+    return done;
+}
+
+// Compares through the gang port while every active socket reads straight
+// from a ready chip's page register (or holds no chip): such reads do not
+// depend on the clock, and no chip is busy, so no poll stretches a cycle.
+// Returns the pairs made (0: the next pair needs the per-access path).
+uint32_t Fpga::GangCompareBulk(RegValues v, uint32_t n, uint16_t* read_or, bool stop) {
+    *read_or = 0;
+    const unsigned act = ActiveMask();
+    const uint8_t* src[4] = {nullptr, nullptr, nullptr, nullptr};
+    uint32_t span = n;
+    for (unsigned d = 0; d < 4; ++d) {
+        if (!(act & (1u << d)) || !m_chips[d]) continue;
+        uint32_t avail = 0;
+        src[d] = m_chips[d]->PeekData(&avail);
+        if (!src[d] || m_chips[d]->BusyUntilNs() > m_clk.NowNs()) return 0;
+        if (avail < span) span = avail;
+    }
+    if (span == 0) return 0;
+    m_cmp_value = (uint16_t)v[0];
+    BusCheck();
+    const uint16_t keep = (uint16_t)~m_cmp_mask;
+    uint16_t acc = 0;
+    uint32_t i = 0;
+    while (i < span) {
+        const uint16_t exp = (uint16_t)v[i];
+        uint16_t m = 0;
+        for (unsigned d = 0; d < 4; ++d) {
+            if (!(act & (1u << d))) continue;
+            const uint16_t got = src[d] ? (uint16_t)(0xFF00u | src[d][i]) : (uint16_t)0xFFFF;
+            if ((got ^ exp) & keep) m |= (uint16_t)(1u << d);
+        }
+        ++i;
+        acc = (uint16_t)(acc | m);
+        if (m != 0 && stop) break;
+    }
+    m_gang_reads += i;
+    m_clk.AdvanceNs(kCycleNs * i);
+    m_cmp_value = (uint16_t)v[i - 1];
+    for (unsigned d = 0; d < 4; ++d) {
+        if (!(act & (1u << d))) continue;
+        if (src[d]) {
+            m_regs[13 + d] = 0xFF00u | src[d][i - 1];
+            m_chips[d]->SkipData(i);
+        } else {
+            m_regs[13 + d] = 0xFFFF;
+        }
+    }
+    *read_or = acc;
+    return i;
+}
+
+// The page RAMs hold what is written (a stuck cell shows only on reads).
+void Fpga::WriteBlock32(uint32_t off, const uint8_t* data, uint32_t words) {
+    if (off < kRamBase) {
+        RegDevice::WriteBlock32(off, data, words);
+        return;
+    }
+    std::memcpy(&m_ram[off - kRamBase], data, 4ull * words);
+}
+
+// The control register's answer changes only when the running page's wait
+// is over: the reads before that cost their poll time and give the same
+// value, as one read after the other would.
+uint32_t Fpga::PollWhile32(uint32_t off, uint32_t mask, uint32_t max, uint32_t* last) {
+    if (off != kSmCtrl || !m_stuck.empty()) return RegDevice::PollWhile32(off, mask, max, last);
+    uint32_t i = 0;
+    while (i < max) {
+        if (SequencerBusy()) {
+            const uint32_t v = (m_seq[(kSmCtrl - kSeqBase) / 4] & ~0xFFu) | m_seq_status;
+            if ((v & mask) == 0) {
+                // One read ends the poll; it is made as a single read.
+            } else {
+                // Reads that all come before the wake-up: each costs a poll.
+                const uint64_t now = m_clk.NowNs();
+                uint64_t same = max - i;  // a hung sequencer never answers otherwise
+                if (!m_seq_hang) {
+                    const uint64_t to_wake = m_seq_wake > now ? (m_seq_wake - now + kSeqPollNs - 1) / kSeqPollNs : 1;
+                    same = std::min<uint64_t>(same, to_wake - 1);
+                }
+                if (same) {
+                    m_clk.AdvanceNs(kSeqPollNs * same);
+                    i += (uint32_t)same;
+                    *last = v;
+                    continue;
+                }
+            }
+        } else {
+            const uint32_t v = Read(off, 4);
+            *last = v;
+            // An idle sequencer answers the same for ever, at no cost.
+            if ((v & mask) != 0) return max;
+            return i + 1;
+        }
+        const uint32_t v = Read(off, 4);
+        ++i;
+        *last = v;
+        if ((v & mask) == 0) break;
+    }
+    return i;
 }
 
 // ---------------------------------------------------------------- controller

@@ -222,8 +222,16 @@ public:
 
     uint32_t Read(uint32_t offset, int width) override;
     void Write(uint32_t offset, int width, uint32_t value) override;
+    // Bulk paths: gang-port data and compares while they can be served
+    // chip by chip, page-RAM writes, and the poll of the sequencer's control
+    // register; anything else one access at a time.
+    void WriteRep16(uint32_t offset, RegValues v, uint32_t n) override;
+    uint32_t WriteReadRep16(uint32_t wr, uint32_t rd, RegValues v, uint32_t n, uint16_t* read_or, bool stop) override;
+    void WriteBlock32(uint32_t offset, const uint8_t* data, uint32_t words) override;
+    uint32_t PollWhile32(uint32_t offset, uint32_t mask, uint32_t max, uint32_t* last) override;
 
 private:
+    uint32_t GangCompareBulk(RegValues v, uint32_t n, uint16_t* read_or, bool stop);
     enum class SeqPhase { Idle, ProgBusy, CompareBusy };
     void SeqControlWrite(uint32_t v);
     void SeqStart(uint32_t start_bits);

@@ -185,13 +185,9 @@ static bool Settled(NandChip* const* chips, unsigned n, uint64_t t) {
 }
 
 // n data cycles (CLE and ALE low) to one chip, and n RE strobes from it.
-static void DataCycles(NandChip* c, const uint8_t* data, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) c->WriteCycle(false, false, data[i]);
-}
+static void DataCycles(NandChip* c, const uint8_t* data, uint32_t n) { c->WriteData(data, n); }
 
-static void ReadCycles(NandChip* c, uint8_t* out, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) out[i] = c->ReadCycle();
-}
+static void ReadCycles(NandChip* c, uint8_t* out, uint32_t n) { c->ReadData(out, n); }
 
 // The low bytes of the page's first n bus words, in bus order.
 void Fpga::SeqGatherBytes(uint32_t n) {

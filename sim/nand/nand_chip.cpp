@@ -49,13 +49,25 @@ std::unique_ptr<uint8_t[]> BlankPage(uint32_t n) {
 }
 
 // ANDs n bytes of src into the page *slot, allocating it when a bit clears.
+// A blank page ANDed with src is src: a new page takes the bytes as they are.
 void AndInto(std::unique_ptr<uint8_t[]>& slot, const uint8_t* src, uint32_t n, uint32_t page_bytes) {
     if (!slot) {
         if (AllFF(src, n)) return;
-        slot = BlankPage(page_bytes);
+        slot.reset(new uint8_t[page_bytes]);
+        std::memcpy(slot.get(), src, n);
+        std::memset(slot.get() + n, 0xFF, page_bytes - n);
+        return;
     }
     uint8_t* dst = slot.get();
-    for (uint32_t i = 0; i < n; ++i) dst[i] &= src[i];
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, dst + i, 8);
+        std::memcpy(&b, src + i, 8);
+        a &= b;
+        std::memcpy(dst + i, &a, 8);
+    }
+    for (; i < n; ++i) dst[i] &= src[i];
 }
 
 }  // namespace
@@ -229,6 +241,43 @@ uint8_t NandChip::ReadCycle() {
     }
     Error(kErrReadNothing);
     return 0xFF;
+}
+
+void NandChip::WriteData(const uint8_t* v, uint32_t n) {
+    if (!m_present || !m_powered || !m_ce || n == 0) return;
+    if (m_state != State::ProgData) {
+        m_protocol_errors += n;
+        m_last_error = kErrDataState;
+        return;
+    }
+    const uint32_t room = m_col < m_page_bytes ? m_page_bytes - m_col : 0;
+    const uint32_t k = n < room ? n : room;
+    std::memcpy(&m_reg[m_col], v, k);
+    m_col += k;
+    if (k < n) {
+        m_protocol_errors += n - k;
+        m_last_error = kErrDataBeyondPage;
+    }
+}
+
+const uint8_t* NandChip::PeekData(uint32_t* n) const {
+    if (!m_present || !m_powered || !m_ce || m_state != State::Idle || m_out != Output::Data || m_stuck ||
+        m_clk.NowNs() < m_array_busy_until || m_col >= m_page_bytes)
+        return nullptr;
+    *n = m_page_bytes - m_col;
+    return &m_reg[m_col];
+}
+
+void NandChip::ReadData(uint8_t* out, uint32_t n) {
+    uint32_t avail = 0;
+    const uint8_t* p = PeekData(&avail);
+    uint32_t i = 0;
+    if (p) {
+        i = n < avail ? n : avail;
+        std::memcpy(out, p, i);
+        m_col += i;
+    }
+    for (; i < n; ++i) out[i] = ReadCycle();
 }
 
 void NandChip::Command(uint8_t c) {

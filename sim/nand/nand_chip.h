@@ -144,6 +144,16 @@ public:
     void WriteCycle(bool cle, bool ale, uint8_t value);
     // One RE strobe; the byte the chip drives (0xFF when nothing drives the bus).
     uint8_t ReadCycle();
+    // n data cycles (CLE and ALE low), the same as n WriteCycle(false, false,
+    // v[i]): data cycles never look at the clock.
+    void WriteData(const uint8_t* v, uint32_t n);
+    // n RE strobes at the present clock time, the same as n ReadCycle().
+    void ReadData(uint8_t* out, uint32_t n);
+    // The bytes the next RE strobes give when they come straight from the
+    // page register (data output of a ready chip): *n of them from the
+    // pointer, which is null otherwise. SkipData(k) then is k RE strobes.
+    const uint8_t* PeekData(uint32_t* n) const;
+    void SkipData(uint32_t k) { m_col += k; }
     // R/B line. An empty socket or an unpowered chip leaves it pulled up.
     bool Ready() const;
     // Array ready (status bit 5): no program still running behind a cache program.

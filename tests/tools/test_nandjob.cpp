@@ -720,3 +720,49 @@ TEST_F(WholeJob, SameJobSameChipBytesAndEventLog) {
 }
 
 }  // namespace
+
+// The device time of every call of a small job, per engine, as recorded
+// before the page loops moved to the repeated-access register forms: the
+// simulator's bulk paths must cost the device clock exactly what the single
+// accesses did. The job has a bad block, a failing program and a flipped bit,
+// so the per-byte paths run beside the bulk ones.
+TEST_F(WholeJob, DeviceTimesMatchRecordedReference) {
+    struct Case {
+        const char* name;
+        const char* version;
+        int revision;
+        unsigned allowed_bits;  // "Error bits allowed in one page" (0: not given)
+        std::vector<uint64_t> device_us;  // Initialize .. PowerDown
+    };
+    const Case cases[] = {
+        {"standard", "0x0010", 0, 0, {0, 424692, 30, 15051, 32511, 16329, 10054, 5057, 10023, 5027, 414606}},
+        {"standard, bits allowed", "0x0010", 0, 2, {0, 424692, 30, 15051, 32511, 16329, 10054, 5057, 10023, 5027, 414606}},
+        {"sequencer", "0xF116", 5, 0, {1, 424693, 30, 15064, 32509, 16315, 10072, 5081, 10023, 5027, 414606}},
+        {"sequencer, bits allowed", "0xF116", 5, 2, {1, 424693, 30, 15064, 32509, 16315, 10072, 5081, 10023, 5027, 414606}},
+        {"Flux-Stride", "0xF117", 5, 0, {1, 424693, 30, 15064, 33047, 17043, 14343, 7495, 10023, 5027, 414606}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json settings = {{"Bad block handling type", 1}};
+        if (c.allowed_bits) settings["Error bits allowed in one page"] = c.allowed_bits;
+        const auto& r =
+            Run({{"settings", settings},
+                 {"image", {{"generate", {{"blocks", 3}, {"seed", 48}}}}},
+                 {"window_blocks", 2},
+                 {"operations", {"blank_check", "program", "verify", "read"}},
+                 {"fpga", {{"version", c.version}, {"revision", c.revision}}},
+                 {"host", {{"keep_failed_sockets", true}}},
+                 {"sockets",
+                  {{"1", {{"bad_blocks", {1}}}},
+                   {"2", {{"faults", {{{"kind", "program_fail"}, {"block", 2}, {"page", 4}}}}}},
+                   {"3", {{"faults", {{{"kind", "bitflip"}, {"block", 0}, {"page", 3}, {"byte", 700}, {"bit", 5}}}}}}}}});
+        SKIP_UNTIL_ENGINE();
+        std::vector<uint64_t> got;
+        std::string text;
+        for (const auto& o : r.ops) {
+            got.push_back(o.device_time_us);
+            text += std::to_string(o.device_time_us) + ", ";
+        }
+        EXPECT_EQ(got, c.device_us) << "device times: {" << text << "}";
+    }
+}
