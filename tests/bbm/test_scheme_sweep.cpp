@@ -326,6 +326,7 @@ const std::map<u32, LeastSettings>& Table() {
         {254, {}},
         {250, {{}, UbiTableImage}}, {282, {{}, UbiTableImage}},
         {76, {}}, {210, {}}, {212, {}},
+        {141, {}}, {142, {}},
         {278, {}},
         {26, {Qmp(), {}}},
         {28, {[] {
