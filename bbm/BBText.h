@@ -319,3 +319,11 @@ inline constexpr char kDtorBch24[] = "BBMgr_Skip_BCH24EC: dtor\n";
 inline constexpr char kDtorCheckImageEcc[] = "BBMgr_Skip_with_Check_image_ECC: dtor\n";
 inline constexpr char kDtorOmap4[] = "BBMgr_SKIP_OMAP4KQ2600: dtor\n";
 }  // namespace FixedSkipText
+
+// A composite scheme building a registered scheme by its ID.
+namespace ChildText {
+// At least two hexadecimal digits, zero-padded.
+inline constexpr char kUnsupportedFormat[] = "%s ID=0x%02X";
+inline constexpr char kUnsupported[] = "Unsupported ";
+inline constexpr char kNotConstructed[] = "Error, BBM not contructed";
+}  // namespace ChildText

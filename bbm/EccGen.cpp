@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "bbm/BCH.h"
+
 u8 ecc_gen[3];
 
 namespace {
@@ -159,6 +161,62 @@ void parity_code(u8 c, int out[9]) {
         x ^= out[i];
     }
     out[8] = x;
+}
+
+u32 mphalnand_ECCCalculate(const u8* data, u32 len) {
+    len -= len % 4;
+    u32 bits = 0;
+    while ((1ull << bits) < (u64)len) ++bits;
+    const u32 rows = SwHammingParity(data, len, bits + 3).p >> 3;
+    u8 x = 0;
+    for (u32 i = 0; i < len; ++i) x = (u8)(x ^ data[i]);
+    int c[9];
+    parity_code(x, c);
+    const u32 column = (u32)(c[0] ^ c[1] ^ c[5] ^ c[6] ^ c[7]) | ((u32)(c[1] ^ c[3] ^ c[4] ^ c[7]) << 1) |
+                       ((u32)(c[0] ^ c[1] ^ c[2] ^ c[4] ^ c[6]) << 2) | ((u32)(c[0] ^ c[2] ^ c[3] ^ c[5]) << 3);
+    return (rows << 4) | column;
+}
+
+namespace {
+// The 4-bit code of the header-copy tables.
+const BCH& IceraBch() {
+    static const BCH code(13, 0x25AF, 4);
+    return code;
+}
+}  // namespace
+
+void CalculateParity(const u8* data, u32 len, u8* out) {
+    const BCH& code = IceraBch();
+    const BchPacking packing{false, true, true};
+    const u32 kMessageBits = 8139;
+    // Whole words: a partial last word reads as zero bytes.
+    const u64 padded = ((u64)len + 3u) / 4u * 4u;
+    const u32 whole = kMessageBits / 8;  // bytes wholly inside the message
+    if (padded * 8u <= kMessageBits) {
+        u8 tail[4] = {0, 0, 0, 0};
+        const u32 head = len - len % 4;
+        for (u32 i = head; i < len; ++i) tail[i - head] = data[i];
+        u8 a[8], b[8];
+        // rem(M * x^52) of the head and of the padded tail word, joined by
+        // linearity: rem(H * x^(52 + 32)) ^ rem(T * x^52).
+        code.Encode(data, head, kBchLsbFirst, len % 4 ? 32 : 0, packing, a, 8);
+        if (len % 4) {
+            code.Encode(tail, 4, kBchLsbFirst, 0, packing, b, 8);
+            for (u32 k = 0; k < 8; ++k) a[k] = (u8)(a[k] ^ b[k]);
+        }
+        for (u32 k = 0; k < 8; ++k) out[k] = a[k];
+        return;
+    }
+    // Cut to 8139 bits: the first 1017 bytes, then the 3 lowest bits of the
+    // next byte, fed as a polynomial of degree below 3.
+    const u32 extra = kMessageBits - 8 * whole;
+    u8 a[8], b[8];
+    code.Encode(data, whole, kBchLsbFirst, extra, packing, a, 8);
+    const u8 next = whole < len ? data[whole] : 0;
+    u8 low = 0;  // bit 0 of `next` first: in an LSB-first byte after 8 - extra zero bits
+    for (u32 k = 0; k < extra; ++k) low = (u8)(low | ((((u32)next >> k) & 1u) << (8 - extra + k)));
+    code.Encode(&low, 1, kBchLsbFirst, 0, packing, b, 8);
+    for (u32 k = 0; k < 8; ++k) out[k] = (u8)(a[k] ^ b[k]);
 }
 
 u32 SwapBytes32(u32 x) {

@@ -95,6 +95,25 @@ void ECC_Hamming_3BYTE(const u8* sector, u8* out, u8 width);
 // out[0..7] := bits 0..7 of c (least significant first); out[8] := their XOR.
 void parity_code(u8 c, int out[9]);
 
+// The 14-bit fragment code of data[0..len-1] (len / 4 whole 4-byte words are
+// used; 528 bytes in the header-copy schemes): bits 4 and up the XOR of the
+// indexes of the bytes of odd parity (the P row bits of SwHammingParity),
+// bits 0-3 column bits of the XOR c of all bytes (c0 least significant):
+//   bit 0 = c0^c1^c5^c6^c7, bit 1 = c1^c3^c4^c7, bit 2 = c0^c1^c2^c4^c6,
+//   bit 3 = c0^c2^c3^c5.
+// Stored as a 16-bit little-endian value.
+u32 mphalnand_ECCCalculate(const u8* data, u32 len);
+
+// The 52-bit parity of the (8191, 8139) BCH code with t = 4 over GF(2^13)
+// (field polynomial 0x25AF) of data[0..len-1] into out[0..7]: the message is
+// the bytes in order, each from its least significant bit, taken in whole
+// 4-byte words (a partial last word padded with zero bytes) and cut to its
+// first 8139 bits; the first bit is the highest power. out holds the
+// remainder from its highest degree down, filling each byte from bit 0, the
+// last 12 bits zero (the register of the 32-bit controller's routine, stored
+// as two little-endian words).
+void CalculateParity(const u8* data, u32 len, u8* out);
+
 // ---------------------------------------------------------------------------
 // Byte-order operations on values and buffers
 // ---------------------------------------------------------------------------

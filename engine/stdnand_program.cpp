@@ -604,6 +604,8 @@ int StdNand::PreProgVeriBlocks() {
         w.beg_data_offset_hi = (u32)(first >> 32);
         u32 dieblocks[4], dies[4];
         BlockNumTranslate(0xFFFFFFFFu, phys, dieblocks, dies);
+        // The block's own marks are noted on the blocks it goes to.
+        for (u32 d = 0; d < 4; ++d) m_ProgPhys[d] = phys[d];
         SetChipECC(QueryExpOnChipECCState(l));
         ComparedRangeUpdate((u32)l, false);
         m_ProgBySequencer = 0;

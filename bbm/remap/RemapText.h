@@ -267,3 +267,78 @@ inline constexpr char kListPastBlock[] = "Bad Block Table Size %u needs %u list 
 inline constexpr char kBitMaskTooSmall[] = "Bad block %d lies past the %d bytes of the bit mask on DUT%d \n";
 inline constexpr char kListTooLong[] = "%d bad blocks do not fit the %d bytes of the bad block table on DUT%d \n";
 }  // namespace YmkText
+
+// The ICERA header-copy schemes.
+namespace IceraText {
+inline constexpr char kSettingHeaderCopies[] = "ICERA: Header Copies";
+inline constexpr char kSettingBootCodeBlocks[] = "ICERA: Boot Code Blocks";
+inline constexpr char kSettingBootCodeCopies[] = "ICERA: Boot Code Copies";
+inline constexpr char kSettingFsStart[] = "ICERA: Filesystem Start Block";
+inline constexpr char kSettingMaxBBHeader[] = "ICERA: Max BB in Header Area";
+inline constexpr const char* SPNAMEs_FILESYSTEMPRTs_START_BLK[5] = {
+    "ICERA: Filesystem Start Block", "ICERA: Filesystem 2nd Partition Start Block",
+    "ICERA: Filesystem 3rd Partition Start Block", "ICERA: Filesystem 4th Partition Start Block",
+    "ICERA: Filesystem 5th Partition Start Block"};
+inline constexpr const char* SPNAMEs_FILESYSTEMPRTs_DATABLKs[5] = {
+    "ICERA: Filesystem 1st Partition Blocks", "ICERA: Filesystem 2nd Partition Blocks",
+    "ICERA: Filesystem 3rd Partition Blocks", "ICERA: Filesystem 4th Partition Blocks",
+    "ICERA: Filesystem 5th Partition Blocks"};
+
+inline constexpr char kDbgInitialize[] = "BBMgr_ICERA::Initialize ()\n";
+inline constexpr char kDbgInitialize4bit[] = "BBMgr_ICERA_4bitECC::Initialize ()\n";
+inline constexpr char kDbgSizes[] = "m_mainarea_sz_bytes = #%d, m_spare_sz_bytes = #%d, m_page_sz_bytes = #%d\n";
+inline constexpr char kTooManyBBHeader[] = "Too many BB allowed in header area!";
+// Fewer than two header copies: no copy would be left to read back.
+inline constexpr char kTooFewHeaderCopies[] = "ICERA: Header Copies must be at least 2";
+inline constexpr char kDbgOverlapCurrent[] =
+    "ERROR, current FS partition[#%d], start blok = #%d, used data blocks = #%d, bb max = #%d\n";
+inline constexpr char kDbgOverlapNext[] = "ERROR, next FS partition[#%d], start blok = #%d\n";
+inline constexpr char kOverlapped[] = "FS partition settings overlapped!";
+inline constexpr char kFsStartError[] = "Filesystem start block error";
+using RbaText::kImageTooLarge;
+using RbaText::kUbaExceeds;
+using RbaText::kUbaInRba;
+// A chip with more blocks than the bitmap's main area has bits.
+inline constexpr char kBitmapTooSmall[] = "ICERA: the bad block bitmap cannot hold %u blocks";
+inline constexpr char kNoMap[] = "assert failed: m_BadBlockInfo_p";
+// A page too short for its fragment codes.
+inline constexpr char kNoRoomForCodes[] = "ICERA: a page of %u bytes has no room for its code fields";
+inline constexpr char kNoMemory[] = "No Enough memory allocated\n";
+inline constexpr char kDbgName[] = "BBMgr_ICERA:\n";
+inline constexpr char kDbgName4bit[] = "BBMgr_ICERA_4bitECC:\n";
+inline constexpr char kDbgCopies[] = "m_dwNumHeaderCpy = #%d, m_dwMaxBBallowedWithinHeaderArea = #%d\n";
+inline constexpr char kDbgBoot[] = "m_dwBootCodeBlocks = #%d, m_dwBootCodeCopies = #%d, m_dwImageFSStartBlock = #%d\n";
+inline constexpr char kDbgPartition[] = "FS partition[#%d], start blok = #%d, used data blocks = #%d, bb max = #%d\n";
+inline constexpr char kTooManyInHeader[] =
+    "There are too many bad blocks(%d) within header copy area on DUT%d, only #%d BB allowed\n";
+inline constexpr char kTooManyInBoot[] =
+    "There are too many bad blocks(%d) within boot code copy area on DUT%d, only #%d BB allowed\n";
+inline constexpr char kTooManyInPartition[] =
+    "There are too many bad blocks(%d) within FS partition(%d) on DUT%d, only #%d BB allowed\n";
+inline constexpr char kDbgPageIndex[] = "BBMgr_ICERA::BB_TableAnalyzeResult pageindex = #%d\n";
+inline constexpr char kDbgMismatch[] = "dut#%d ecc mismatch while  fragment = 0x%X, ecclocation = #%d offset = #%d\n";
+inline constexpr char kDbgEcc[] = "ecc = 0x%X, realecc = 0x%X\n";
+inline constexpr char kEvtMismatch[] = "BB_TableAnalyzeResult ECC mismatch!\n";
+inline constexpr char kDtor[] = "BBMgr_ICERA: dtor\n";
+inline constexpr char kDtor4bit[] = "BBMgr_ICERA_4bitECC: dtor\n";
+}  // namespace IceraText
+
+// The composite of the Monahans relocation scheme and a FlashFX scheme.
+namespace MonFxText {
+inline constexpr char kSettingMonBlocks[] = "MONFX41_MIX: Monahans blocks";
+using MonText::kSettingRsvNum;
+inline constexpr char kDbgInitialize[] = "BBMgr_Monahans_FX41_MIX::Initialize () m_dev_word_size = #%dByte\n";
+inline constexpr char kOnly2048[] = "Only 2048 page devices supportted by this BBM now";
+// No front area, or front and reserve leave the FlashFX area no block.
+inline constexpr char kAreasOverRange[] =
+    "MONFX41_MIX: Monahans blocks %u and reserved blocks %u leave no blocks of the %u for FlashFX";
+inline constexpr char kEvtAreas[] =
+    "Monahans Managed Area takes #%d blocks(in the front of the chip) and reserved #%d blocks for BB(at the end of "
+    "the chip)\n";
+inline constexpr char kMonNotConstructed[] = "Monahans not contructed";
+inline constexpr char kFxNotConstructed[] = "FX41 not contructed";
+inline constexpr char kTranslateOverRange[] = "BlockNumTranslate() blk over range!";
+inline constexpr char kDbgTranslate[] = "BlockNumTranslate blk = %d translated_block_nums[0] = %d\n";
+inline constexpr char kPageOverRange[] = "PageDataGet() block_num over range!";
+inline constexpr char kDtor[] = "BBMgr_Monahans_FX41_MIX: dtor\n";
+}  // namespace MonFxText

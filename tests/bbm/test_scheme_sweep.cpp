@@ -329,6 +329,7 @@ const std::map<u32, LeastSettings>& Table() {
         {141, {}}, {142, {}},
         {278, {}},
         {26, {Qmp(), {}}},
+        {75, {Qmp(), {}}},
         {28, {[] {
                   Settings s = GbbmV2();
                   s.push_back({"LPCB location in image file", 0});
@@ -394,6 +395,7 @@ const std::map<u32, LeastSettings>& Table() {
         {234, {QmpTop(), {}, true}},
         {252, {QmpTop(), {}, true}},
         {257, {QmpTop(), {}, true}},
+        {281, {QmpTop(), {}, true}},  // the boot area keeps its bad blocks in place
         {284, {QmpTop(), {}, true}},  // the boot area keeps its bad blocks in place
         {221, {Qmp(), {}}},
         {231, {Qmp(), {}}},
@@ -437,6 +439,8 @@ const std::map<u32, LeastSettings>& Table() {
         {127, {}},
         {169, {}},
         {222, {{{"Ost: Manufactory ID", 0xEC}, {"Ost: Device ID", 0xD3}, {"Ost: Number of Reserved blocks", 40}}, {}}},
+        {152, {}}, {240, {}},
+        {236, {{{"MON: Number of Reserved blocks", 5}}, {}}},
         {203, {{{"Torvelm FileSystem Partition Length", 100}}, {}}},
         {213, {MtkMtd(), [](SchemeFixture& f) { f.params.img_blocks = 20; }}},
         {214, {{}, [](SchemeFixture& f) { f.params.blk_bad_max = 20; }}},

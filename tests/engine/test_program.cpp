@@ -281,6 +281,31 @@ TEST_P(ProgramTest, PreProgrammedBlocksAreWrittenOnceAndDeselected) {
     EXPECT_TRUE(host().Selected(1, 2));
 }
 
+// A page the scheme builds for a pre-programmed block may carry a byte other
+// than 0xFF where the factory mark sits: the power-down re-scan takes it as
+// the scheme's own, on the physical blocks the block went to.
+TEST_P(ProgramTest, APreProgrammedBlocksOwnMarkByteIsNoNewBadBlock) {
+    static std::vector<u8> table(kPageBytes, 0xFF);
+    table[2048] = 0x00;
+    DataOpConfig().preprog = {{9, {7, 7, 8, 7}}};
+    DataOpConfig().page = [](u32 block, u32 page, BadBlockMgr::DATA_MODE_E& mode, u8** data) {
+        if (block != 9 || page != 0) return false;
+        mode = BadBlockMgr::DATA_MODE_COMMON;
+        for (int d = 0; d < 4; ++d) data[d] = table.data();
+        return true;
+    };
+    cfg.host.properties[0x12] = std::to_string(4 * kBlockBytes);
+    Start(4);
+    auto r = Program(0, 4);
+    ASSERT_TRUE(r.ok()) << r.error.message << r.fault;
+    EXPECT_EQ(r.result, 0);
+    for (unsigned d = 0; d < 4; ++d) EXPECT_EQ(ChipPage(d, d == 2 ? 8 : 7, 0), table) << d;
+    auto pd = prog->Call("PowerDown", [&] { return alg->PowerDown(); });
+    ASSERT_TRUE(pd.ok());
+    EXPECT_TRUE(host().FailReports().empty());
+    for (const std::string& e : host().EventLog()) EXPECT_EQ(e.find("Inconsistent Bad Block Info"), std::string::npos) << e;
+}
+
 TEST_P(ProgramTest, ImageBufGetFailureGivesTheWindowBackFirst) {
     DataOpConfig().preprog = {{5, {5, 5, 5, 5}}};
     cfg.host.properties[0x12] = std::to_string(8 * kBlockBytes);  // more than the host holds

@@ -1,0 +1,15 @@
+// How a composite scheme builds another registered scheme by its unique ID:
+// through the registry's lookup, display name and constructor, with the
+// chosen scheme's name in the event log, as the framework builds the job's
+// own scheme.
+#pragma once
+
+#include "BadBlockMgr.h"
+
+// The scheme with unique ID `id`, constructed from `params` (its host object
+// takes the errors and the event-log line "Bad blocking scheme = <name>").
+// An ID the registry does not hold raises 553 "Unsupported  ID=0x%2X"; a
+// unit that gives no name or no object raises 553 "Error, BBM not
+// contructed". Errors carry `file`, the composite's unit. The object lives
+// in the aligned buffer; its owner gives it back with DeleteObj.
+BadBlockMgr* SchemeChildConstruct(BadBlockMgr::BB_SCHEME_PARAMS* params, int id, const char* file);
