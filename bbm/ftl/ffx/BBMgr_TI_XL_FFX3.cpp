@@ -78,8 +78,11 @@ void BBMgr_TI_XL_FFX3::Initialize() {
     if (m_size2 > m_fs_start - m_start2)
         MgrErrorRaisef(553, __LINE__, _BBFileName, FfxText::kTiImage2Size, m_size2, m_fs_start - m_start2);
     const u32 R = m_blk_bad_max;
-    if (m_img_blocks >= R && m_fs_start >= m_img_blocks - R)
-        MgrErrorRaisef(553, __LINE__, _BBFileName, FfxText::kTiFsStartBeyond, m_fs_start, m_img_blocks - R);
+    // The file system needs blocks below the two map blocks (and so every
+    // start lies on the device).
+    const u32 img = m_img_blocks < m_dev_blocks ? m_img_blocks : m_dev_blocks;
+    const u32 userEnd = img >= R ? img - R : 0;
+    if (m_fs_start >= userEnd) MgrErrorRaisef(553, __LINE__, _BBFileName, FfxText::kTiFsStartBeyond, m_fs_start, userEnd);
     m_padding1 = m_start2 - m_start1 - m_size1;
     m_padding2 = m_fs_start - m_start2 - m_size2;
 

@@ -68,6 +68,17 @@ inline Bytes PairSwapped(Bytes p) {
     return p;
 }
 
+// The chip tests' image: pseudo-random data in blocks 0 .. blocks - 1, the
+// spare's first two bytes 0xFF; 0xFF beyond.
+inline u8 ImageByteOf(u32 blocks, u32 block, u32 page, u32 i) {
+    if (block >= blocks || i == kMain || i == kMain + 1) return 0xFF;
+    u32 x = block * 0x9E3779B1u ^ page * 0x85EBCA77u ^ i * 0xC2B2AE3Du;
+    x ^= x >> 15;
+    x *= 0x2C1B3C6Du;
+    x ^= x >> 12;
+    return (u8)x;
+}
+
 // Map of socket with the given entries set (index -> value), the rest free.
 inline std::vector<u32> Map(const std::vector<std::pair<u32, u32>>& set, u32 entries = (kMain - 32) / 4) {
     std::vector<u32> m(entries, 0xFFFFFFFFu);

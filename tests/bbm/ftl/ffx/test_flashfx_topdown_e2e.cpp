@@ -25,14 +25,7 @@ using ffxref::kSpare;
 const u32 P = 64;
 const u32 M = 0x7FFFFFFF, B = 0x7FFFFFFE, X = 0x80000000u;
 
-u8 ImageByte(u32 block, u32 page, u32 i) {
-    if (block >= 12 || i == kMain || i == kMain + 1) return 0xFF;
-    u32 x = block * 0x9E3779B1u ^ page * 0x85EBCA77u ^ i * 0xC2B2AE3Du;
-    x ^= x >> 15;
-    x *= 0x2C1B3C6Du;
-    x ^= x >> 12;
-    return (u8)x;
-}
+u8 ImageByte(u32 block, u32 page, u32 i) { return ffxref::ImageByteOf(12, block, page, i); }
 
 Bytes WithCodes(Bytes p) {
     for (u32 s = 0; s < kMain / 512; ++s) {
