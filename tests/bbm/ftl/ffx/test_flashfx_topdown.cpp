@@ -123,6 +123,23 @@ TEST(FlashFXTopDown, Scheme142ReplacementsStopAtTheReserve) {
     for (u32 l = 1; l <= 8; ++l) EXPECT_TRUE(f.Translate(l)[0] >= 500u || f.Translate(l)[0] == BadBlockMgr::BLOCK_UNMAPPED);
 }
 
+TEST(FlashFXTopDown, Scheme142PairBeyondTheReserve) {
+    // Every other reserve block bad: the pair walks below 500 and finds no
+    // place; the socket fails and its copies go nowhere.
+    SchemeFixture f;
+    f.params.dev_blocks = f.params.img_blocks = 512;
+    f.Build(142);
+    ASSERT_FALSE(f.Scan({{0, {7, 501, 503, 505, 507, 509, 511}}, {3, {7}}}));
+    ASSERT_EQ(f.host().FailReports().size(), 1u);
+    EXPECT_EQ(f.host().FailReports()[0].dut_mask, 1);
+    EXPECT_TRUE(Logged(f, "Reserved block array too small, need:7 blocks on DUT1 \n"));
+    EXPECT_EQ(f.Translate(500)[0], BadBlockMgr::BLOCK_UNMAPPED);
+    EXPECT_EQ(f.Translate(501)[0], BadBlockMgr::BLOCK_UNMAPPED);
+    EXPECT_EQ(f.Translate(7)[0], BadBlockMgr::BLOCK_UNMAPPED);
+    EXPECT_EQ(f.Translate(500)[3], 510u);
+    EXPECT_EQ(f.Translate(7)[3], 509u);
+}
+
 TEST(FlashFXTopDown, Scheme142SpareMustHoldTheCodes) {
     struct Case {
         u32 main, spare;
