@@ -50,9 +50,10 @@ BBMgrDatalight_v3::BBMgrDatalight_v3(const BB_SCHEME_ARGS& a)
       m_page_buf_size(0),
       m_top_blk(a.dev_blocks - 1),
       m_first_bmp_blk{0, 0, 0, 0},
-      m_failed_mask(0) {}
+      m_failed_mask(0),
+      m_dtor_line(FfxText::kDtorV3) {}
 
-BBMgrDatalight_v3::~BBMgrDatalight_v3() { dbgprintf("%s", FfxText::kDtorV3); }
+BBMgrDatalight_v3::~BBMgrDatalight_v3() { dbgprintf("%s", m_dtor_line); }
 
 u32 BBMgrDatalight_v3::MapEntries() const {
     return m_mainarea_sz_bytes > kMapOffset ? (m_mainarea_sz_bytes - kMapOffset) / 4 : 0;
@@ -76,35 +77,7 @@ void BBMgrDatalight_v3::Initialize() {
     const u32 R = (u32)((u64)N * 24 / 1024);
     m_blk_bad_max = R;
     BadBlockMgr::Initialize();
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) m_bad_blk_listed[d] = 0;
-
-    m_page_buf_size = m_page_sz_words * m_dev_word_size;
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
-        for (u32 j = 0; j < 2; ++j) {
-            m_bmp_page[d][j] = HeapTake<u8>(m_api_p, m_page_buf_size, __LINE__, _BBFileName, FfxText::kMallocFailed);
-            std::memset(m_bmp_page[d][j].get(), 0x50 + 2 * (int)d + (int)j, m_page_buf_size);
-        }
-    m_blank_page = HeapTake<u8>(m_api_p, m_page_buf_size, __LINE__, _BBFileName, FfxText::kMallocFailed);
-    std::memset(m_blank_page.get(), 0xFF, m_page_buf_size);
-
-    m_rba_start_blk = N - R;
-    m_rba_blk_num = R;
-    m_uba_start_blk = 0;
-    if (m_img_blocks > N) MgrErrorRaise(553, __LINE__, _BBFileName, FfxText::kImgExceedsDev);
-    if (m_uba_start_blk >= N) MgrErrorRaise(553, __LINE__, _BBFileName, FfxText::kUbaExceedsDev);
-    if ((u64)m_rba_start_blk + R > N) MgrErrorRaise(553, __LINE__, _BBFileName, FfxText::kRbaExceedsDev);
-    if (m_rba_start_blk <= m_uba_start_blk && (u64)m_uba_start_blk <= (u64)m_rba_start_blk + R)
-        MgrErrorRaise(553, __LINE__, _BBFileName, FfxText::kUbaInRba);
-    // Every reserve block has its entry in the page's map.
-    if (R > MapEntries() || m_mainarea_sz_bytes < kMapOffset)
-        MgrErrorRaisef(553, __LINE__, _BBFileName, FfxText::kReserveExceedsMap, R, MapEntries());
-
-    const u32 base = m_rba_start_blk > m_uba_start_blk ? R : m_uba_start_blk;
-    if (m_img_blocks < base) MgrErrorRaisef(553, __LINE__, _BBFileName, FfxText::kImgBelowReserve, m_img_blocks, base);
-    m_user_blk_num = m_img_blocks - base;
-    m_api_p->BlockSelectedSet(1, m_user_blk_num, true);
-    m_api_p->BlockSelectedSet(1, m_user_blk_num + 1, true);
-    m_api_p->BlockSelectionCommit();
+    ReserveSetUp(R, _BBFileName, true);
 
     if (!m_special_mark && HasSpecialBBmark()) {
         u16* code = m_special_mark.Take(m_api_p, 9, __LINE__, _BBFileName, FfxText::kMallocFailed);
@@ -118,6 +91,39 @@ void BBMgrDatalight_v3::Initialize() {
     const u64 bytes = (u64)m_page_sz_bytes * m_user_blk_num * m_pages_per_blk;
     const int len = std::snprintf(text, sizeof text, FfxText::kMaxUserData, (int)bytes);
     MgrLogMsg(text, len);
+}
+
+void BBMgrDatalight_v3::ReserveSetUp(u32 R, const char* file, bool mapHoldsReserve) {
+    const u32 N = m_dev_blocks;
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) m_bad_blk_listed[d] = 0;
+
+    m_page_buf_size = m_page_sz_words * m_dev_word_size;
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
+        for (u32 j = 0; j < 2; ++j) {
+            m_bmp_page[d][j] = HeapTake<u8>(m_api_p, m_page_buf_size, __LINE__, file, FfxText::kMallocFailed);
+            std::memset(m_bmp_page[d][j].get(), 0x50 + 2 * (int)d + (int)j, m_page_buf_size);
+        }
+    m_blank_page = HeapTake<u8>(m_api_p, m_page_buf_size, __LINE__, file, FfxText::kMallocFailed);
+    std::memset(m_blank_page.get(), 0xFF, m_page_buf_size);
+
+    m_rba_start_blk = R <= N ? N - R : 0;
+    m_rba_blk_num = R;
+    m_uba_start_blk = 0;
+    if (m_img_blocks > N) MgrErrorRaise(553, __LINE__, file, FfxText::kImgExceedsDev);
+    if (m_uba_start_blk >= N) MgrErrorRaise(553, __LINE__, file, FfxText::kUbaExceedsDev);
+    if ((u64)m_rba_start_blk + R > N) MgrErrorRaise(553, __LINE__, file, FfxText::kRbaExceedsDev);
+    if (m_rba_start_blk <= m_uba_start_blk && (u64)m_uba_start_blk <= (u64)m_rba_start_blk + R)
+        MgrErrorRaise(553, __LINE__, file, FfxText::kUbaInRba);
+    // Every reserve block has its entry in the page's map.
+    if (mapHoldsReserve && (R > MapEntries() || m_mainarea_sz_bytes < kMapOffset))
+        MgrErrorRaisef(553, __LINE__, file, FfxText::kReserveExceedsMap, R, MapEntries());
+
+    const u32 base = m_rba_start_blk > m_uba_start_blk ? R : m_uba_start_blk;
+    if (m_img_blocks < base) MgrErrorRaisef(553, __LINE__, file, FfxText::kImgBelowReserve, m_img_blocks, base);
+    m_user_blk_num = m_img_blocks - base;
+    m_api_p->BlockSelectedSet(1, m_user_blk_num, true);
+    m_api_p->BlockSelectedSet(1, m_user_blk_num + 1, true);
+    m_api_p->BlockSelectionCommit();
 }
 
 u32 BBMgrDatalight_v3::NumBlocksProgGet() { return m_user_blk_num + 2; }
@@ -290,25 +296,97 @@ void BBMgrDatalight_v3::InsertParityBit(u32& field, int parity, int bit) const {
     if (set) field |= mask;
 }
 
+BBMgrDatalight_v3::BmpFields BBMgrDatalight_v3::CoreBmpFields() const {
+    return BmpFields{m_rba_start_blk, BlockSizeCode(m_mainarea_sz_bytes * m_pages_per_blk), m_rba_blk_num};
+}
+
 void BBMgrDatalight_v3::BmpPageBuild(u8* page, const u32* map, u32 copy) {
+    BmpPageBuild(page, map, MapEntries(), copy, CoreBmpFields());
+}
+
+void BBMgrDatalight_v3::BmpPageBuild(u8* page, const u32* map, u32 mapLen, u32 copy, const BmpFields& fields) {
     std::memset(page, 0xFF, m_page_buf_size);
     for (u32 i = 0; i < 8; ++i) page[i] = kSignature[i];
-    u32 rbaStart = m_rba_start_blk;
-    InsertParityBit(rbaStart, 1, 31);
-    u16 sizeCode = BlockSizeCode(m_mainarea_sz_bytes * m_pages_per_blk);
+    u32 first = fields.first;
+    InsertParityBit(first, 1, 31);
+    u16 sizeCode = (u16)(fields.blockSize & 0xFFFFu);
     InsertParityBit(sizeCode, 1, 15);
-    u16 reserve = (u16)m_rba_blk_num;
+    u16 reserve = (u16)(fields.reserve & 0xFFFFu);
     InsertParityBit(reserve, 1, 15);
-    PutLE32(page + 8, rbaStart);
+    PutLE32(page + 8, first);
     PutLE16(page + 12, sizeCode);
     PutLE16(page + 14, copy ? 0xFFFF : 0x0000);
-    PutLE32(page + 16, rbaStart);
+    PutLE32(page + 16, first);
     PutLE16(page + 20, sizeCode);
     PutLE16(page + 22, m_mainarea_sz_bytes <= 512 ? 0x0200 : 0x0800);
     PutLE16(page + 26, reserve);
     PutLE16(page + 28, reserve);
-    const u32 entries = MapEntries();
+    const u32 entries = mapLen < MapEntries() ? mapLen : MapEntries();
     for (u32 k = 0; k < entries; ++k) PutLE32(page + kMapOffset + 4 * k, map[k]);
+}
+
+BBMgrDatalight_v3::TopDownResult BBMgrDatalight_v3::TopDownMapBuild(u32 d, u32* map, u32 mapLen,
+                                                                     const TopDownOptions& opt) {
+    const u32 top = m_top_blk;
+    const u32 first = m_rba_start_blk;
+    for (u32 k = 0; k < mapLen; ++k) map[k] = kEntryFree;
+    auto put = [&](u32 block, u32 value) {
+        if (block <= top && top - block < mapLen) map[top - block] = value;
+    };
+    BadBlkTable* list = m_bad_blk_list[d];
+    const u32 n = list ? m_bad_blk_listed[d] : 0;
+    for (u32 j = 0; j < n; ++j) list[j].replace_blk = BLOCK_UNMAPPED;
+    TopDownResult r{BLOCK_UNMAPPED, false};
+
+    // The pair: hi (copy 1) and hi - 1 (copy 0), moved down past the listed
+    // blocks at the top; a bad block just below hi gives hi up as well.
+    u32 hi = top;
+    for (u32 j = n; j-- > 0 && hi > first;) {
+        const u32 e = list[j].blk;
+        if (e > hi) continue;
+        if (e == hi) {
+            put(hi, kEntryBad);
+            hi -= 1;
+        } else if (e == hi - 1) {
+            put(hi, kEntryBad);
+            put(hi - 1, kEntryBad);
+            hi = hi >= 2 ? hi - 2 : 0;
+        } else {
+            break;
+        }
+    }
+    if (hi <= first) {
+        r.short_ = true;
+        return r;
+    }
+    put(hi, kEntryMap);
+    put(hi - 1, kEntryMap);
+    r.firstCopy = hi - 1;
+
+    // The replacements, from just below the pair down to the reserve's
+    // first block.
+    const ReserveArea reserve(first, hi - 1, ReserveArea::kDownward);
+    ReserveArea::Walk walk(reserve, BadListView(list, n));
+    for (u32 j = 0; j < n && list[j].blk <= first; ++j) {
+        const u32 b = list[j].blk;
+        if (b < opt.passBelow) continue;
+        const u32 from = walk.Next();
+        u32 c = 0;
+        if (!walk.Take(&c)) {
+            r.short_ = true;
+            break;
+        }
+        for (u32 x = from; x > c; --x) put(x, kEntryBad);
+        list[j].replace_blk = c;
+        if (b >= first) continue;  // the reserve's first block: no entry
+        u32 entry = b | kEntryReplaces;
+        if (opt.relativeEntries) {
+            entry = b - opt.passBelow;
+            InsertParityBit(entry, 1, 31);
+        }
+        put(c, entry);
+    }
+    return r;
 }
 
 u32 BBMgrDatalight_v3::DclEccGenerate(const u8* data, u32 count) {

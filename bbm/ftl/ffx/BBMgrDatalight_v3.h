@@ -81,6 +81,42 @@ protected:
     // Socket d's copy j built from its map (natural byte order, not yet
     // exchanged for the bus).
     void BmpPageBuild(u8* page, const u32* map, u32 copy);
+    // The header values of a block-map page, before their parity bits:
+    // offsets 8 / 16, 12 / 20 and 26 / 28.
+    struct BmpFields {
+        u32 first;      // the reserve's first block (N - R) in this core
+        u32 blockSize;  // the block-size code; low 16 bits kept
+        u32 reserve;    // R; low 16 bits kept
+    };
+    BmpFields CoreBmpFields() const;
+    // The same page with the given header values and the first `mapLen`
+    // map entries (at most the page's entries; the rest stay 0xFFFFFFFF).
+    void BmpPageBuild(u8* page, const u32* map, u32 mapLen, u32 copy, const BmpFields& fields);
+
+    // The core's part of Initialize once the framework has sized the lists:
+    // the listed counts cleared, the page buffers, the reserve as the top R
+    // blocks with the geometry checks (errors under `file`), U and the two
+    // map blocks selected, one commit. `mapHoldsReserve`: refuse a reserve
+    // with more blocks than the page's map has entries.
+    void ReserveSetUp(u32 R, const char* file, bool mapHoldsReserve);
+
+    // The top-down block map of socket d (map of mapLen entries, entry k for
+    // block N - 1 - k): the block-map pair at the top, moving down past bad
+    // blocks (a good block between two bad ones given up and marked bad),
+    // then the replacements of the listed bad blocks up to the reserve's
+    // first block, ascending, each the next block below the pair and the
+    // replacements before it that is not listed; a listed block passed over
+    // is marked bad. Bad reserve blocks below the last replacement stay
+    // free. The replacements stop at the reserve's first block.
+    struct TopDownOptions {
+        u32 passBelow = 0;           // listed blocks below this get nothing
+        bool relativeEntries = false;  // entry = (block - passBelow), odd parity in bit 31
+    };
+    struct TopDownResult {
+        u32 firstCopy;  // the block of copy 0; BLOCK_UNMAPPED without a pair in the reserve
+        bool short_;    // the reserve ran out: some listed block has no replacement
+    };
+    TopDownResult TopDownMapBuild(u32 d, u32* map, u32 mapLen, const TopDownOptions& opt);
     // Fails socket d as the scheme reports it: the line (count, d + 1), then
     // the report; true when the host asks to stop.
     enum FailKind { kReserveTooSmall, kMapTooSmall };
@@ -97,4 +133,5 @@ protected:
     u32 m_top_blk;                              // N - 1
     u32 m_first_bmp_blk[MAX_SOCKET_NUM];        // copy 0; BLOCK_UNMAPPED without a pair
     u32 m_failed_mask;                          // sockets failed in this scan (bit d)
+    const char* m_dtor_line;                    // printed by the destructor
 };

@@ -22,6 +22,31 @@ inline constexpr char kParityBitInvalid[] = "parity bit location invalid";
 inline constexpr char kAssertBmpCopy[] = "assert failed: bmp_copy<2 && bmp_copy>=0";
 inline constexpr char kDtorV3[] = "BBMgrDatalight_v3: dtor\n";
 
+// FlashFX Pro 3 with the Monahans sector code.
+inline constexpr char kDtorMvecc[] = "BBMgrDatalight_v3MVECC: dtor\n";
+inline constexpr char kSpareBelowEcc[] = "Spare area of %u bytes cannot hold the sector codes (%u bytes needed)";
+
+// TI X-Loader images and a FlashFX Pro 3 file system.
+inline constexpr char kSettingTiStart1[] = "TI Parition: 1st Image Start Block";
+inline constexpr char kSettingTiStart2[] = "TI Partition: 2nd Image Start Block";
+inline constexpr char kSettingTiFsStart[] = "TI Partition: FS Image Start Block";
+inline constexpr char kSettingTiSize1[] = "TI Partition: 1st Image Code Size (blocks)";
+inline constexpr char kSettingTiSize2[] = "TI Partition: 2nd Image Code Size (blocks)";
+inline constexpr char kTiPtn1[] = "1st ptn, start at blk #%d, total #%d blks\n";
+inline constexpr char kTiPtn2[] = "2nd ptn, start at blk #%d, total #%d blks\n";
+inline constexpr char kTiFfxPtn[] = "FFX ptn, start at blk #%d\n";
+inline constexpr char kTiOrder[] = "Image 1 followed by 2 then File System";
+inline constexpr char kTiImage1Size[] = "1st image of %u blocks does not fit the %u blocks before the 2nd image";
+inline constexpr char kTiImage2Size[] = "2nd image of %u blocks does not fit the %u blocks before the file system";
+inline constexpr char kTiFsStartBeyond[] = "File system start block %u is not below the user blocks' end %u";
+inline constexpr char kTiImage1Bad[] =
+    "There are too many bad blocks in Image 1 on the device need:%d blocks of padding on DUT%d \n";
+inline constexpr char kTiImage2Bad[] =
+    "There are too many bad blocks in Image 2 on the device need:%d blocks of padding on DUT%d \n";
+inline constexpr char kTiBelowImage1Bad[] =
+    "There are %d bad blocks below Image 1 on the device, its blocks would run into Image 1 on DUT%d \n";
+inline constexpr char kDtorTi[] = "BBMgr_TI_XL_FFX3: dtor\n";
+
 // FlashFX Pro 4.1.
 inline constexpr char kSettingEcc1From[] = "ECC1 store from";
 inline constexpr char kSettingEcc2From[] = "ECC2 store from";

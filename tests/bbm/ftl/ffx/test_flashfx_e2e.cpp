@@ -25,14 +25,7 @@ const u32 U = 8000;  // 8192 - 192
 const u32 M = 0x7FFFFFFF, B = 0x7FFFFFFE, X = 0x80000000u;
 
 // Pseudo-random data in blocks 0..9, spare bytes 0 and 1 0xFF; 0xFF beyond.
-u8 ImageByte(u32 block, u32 page, u32 i) {
-    if (block >= kImageBlocks || i == kMain || i == kMain + 1) return 0xFF;
-    u32 x = block * 0x9E3779B1u ^ page * 0x85EBCA77u ^ i * 0xC2B2AE3Du;
-    x ^= x >> 15;
-    x *= 0x2C1B3C6Du;
-    x ^= x >> 12;
-    return (u8)x;
-}
+u8 ImageByte(u32 block, u32 page, u32 i) { return ffxref::ImageByteOf(kImageBlocks, block, page, i); }
 
 TEST(FlashFXOnChips, Scheme76PlacesMapsAroundBadBlocks) {
     chipjob::ChipJob job;
