@@ -6,13 +6,11 @@
 // comes from the numbered partition settings, the large-page spare carries the
 // ADI sector code, and page 1 of the first UPCB and first LPCB carries an empty
 // map sector in its second half.
-#include <cstdio>
-
 #include "BBSchemeUnit.h"
 #include "bbm/BBText.h"
 #include "bbm/EccGen.h"
 #include "bbm/gbbm/GbbmV2.h"
-#include "bbm/remap/RemapText.h"
+#include "bbm/ftl/koffs/AdiBootArea.h"
 #include "bbm/xsr/XsrText.h"
 #include "ose.h"
 
@@ -21,8 +19,6 @@ namespace {
 const u8 B = GBBM_SRC_BLANK;
 const u8 K5 = GBBM_SRC_SHARED;
 
-// Blocks below this form the boot area.
-const u32 kBootAreaBlocks = 8;
 
 // Blank blocks 1 and 2, first UPCB, second UPCB, first LPCB, second LPCB.
 const GbbmRowPlan kBlankRow = {{B, B, B, B}, {B, B, B, B}, {Gbbm2kBlankPlan(), Gbbm2kBlankPlan()}};
@@ -77,7 +73,7 @@ protected:
     void InitializePartInfo() override;
     void VolumeAreasSet() override;
     u32 LockedPcbNamedGet(u32 d) const override { return m_second_LPCB_blk[d]; }
-    u32 LockedMapLowGet() const override { return kBootAreaBlocks; }
+    u32 LockedMapLowGet() const override { return kAdiBootAreaBlocks; }
     ReplaceSide ReplaceSideGet(u32 blk) const override;
     void SetSpareAreaValuesLargeDW(u8* page, u8* spare, u8 special_block) override;
 
@@ -120,22 +116,22 @@ void BBMgr_ADI_XSR::VolumeAreasSet() {
     m_usRBABlkAmount = rbaSize;
     Post(XsrText::kLogAdiAreas, (int)m_usRBAStartNo, (int)m_usRBABlkAmount, (int)m_dwBootLoaderBlks);
     UnlockedStartStore();
-    m_usUBAStartNo = kBootAreaBlocks;
+    m_usUBAStartNo = kAdiBootAreaBlocks;
     m_UserBlkCount = m_img_blocks >= m_usRBABlkAmount ? m_img_blocks - m_usRBABlkAmount : 0;
 
     const u64 rbaEnd = (u64)m_usRBAStartNo + m_usRBABlkAmount;
     if ((rbaSize < m_dev_blocks ? rbaSize : m_dev_blocks) != rbaFirst) Raise(553, __LINE__, XsrText::kRbaSizeMismatch);
     if (m_img_blocks > m_dev_blocks) Raise(553, __LINE__, GbbmText::kImageExceedsDevice);
     if (rbaEnd > m_dev_blocks) Raise(553, __LINE__, GbbmText::kRbaExceedsDevice);
-    if (m_UnlockedAreaStartBlk < kBootAreaBlocks) Raise(553, __LINE__, GbbmText::kUnlockedBelowUba);
+    if (m_UnlockedAreaStartBlk < kAdiBootAreaBlocks) Raise(553, __LINE__, GbbmText::kUnlockedBelowUba);
     if (m_UnlockedAreaStartBlk >= m_usRBAStartNo) Raise(553, __LINE__, GbbmText::kUnlockedInRba);
-    if (m_dwBootLoaderBlks >= kBootAreaBlocks) Raise(553, __LINE__, XsrText::kBootOverlapsXsr);
+    if (m_dwBootLoaderBlks >= kAdiBootAreaBlocks) Raise(553, __LINE__, XsrText::kBootOverlapsXsr);
     // The page data take the special blocks at U .. U + 5, the translation at
     // the RBA start: both must be the same blocks, at the device's end.
     if (rbaEnd != m_dev_blocks) Raise(553, __LINE__, GbbmText::kRbaNotAtEnd);
     if (m_UserBlkCount != m_usRBAStartNo) Raise(553, __LINE__, XsrText::kImageNotAtRba);
 
-    for (u32 b = m_dwBootLoaderBlks; b < kBootAreaBlocks; ++b) m_api_p->BlockSelectedSet(1, b, false);
+    for (u32 b = m_dwBootLoaderBlks; b < kAdiBootAreaBlocks; ++b) m_api_p->BlockSelectedSet(1, b, false);
     for (u32 b = m_usRBAStartNo; b < m_usRBAStartNo + SpecialCountGet(); ++b) m_api_p->BlockSelectedSet(1, b, true);
     for (u32 b = m_usRBAStartNo + SpecialCountGet(); b < m_dev_blocks; ++b) m_api_p->BlockSelectedSet(1, b, false);
     m_api_p->BlockSelectionCommit();
@@ -144,7 +140,7 @@ void BBMgr_ADI_XSR::VolumeAreasSet() {
 u32 BBMgr_ADI_XSR::NumBlocksReadGet() { return m_UserBlkCount + SpecialCountGet(); }
 
 GbbmVolume::ReplaceSide BBMgr_ADI_XSR::ReplaceSideGet(u32 blk) const {
-    if (blk < kBootAreaBlocks) return REPLACE_NONE;
+    if (blk < kAdiBootAreaBlocks) return REPLACE_NONE;
     return GbbmV2Scheme::ReplaceSideGet(blk);
 }
 
@@ -155,24 +151,13 @@ void BBMgr_ADI_XSR::SetSpareAreaValuesLargeDW(u8* page, u8* spare, u8) {
 }
 
 u32 BBMgr_ADI_XSR::BootBlockGet(u32 d, u32 l) const {
-    const BadBlkTable* list = m_bad_blk_list[d];
-    const u32 n = list != nullptr ? m_bad_blk_listed[d] : 0;
-    u32 c = l, lower = 0;
-    for (;;) {
-        u32 skipped = 0;
-        for (u32 i = 0; i < n; ++i) {
-            const u32 b = list[i].blk;
-            if (b != 0 && b >= lower && b <= c) ++skipped;
-        }
-        lower = c + 1;
-        c += skipped;
-        if (skipped == 0) return c;
-    }
+    // Block 0 is never skipped.
+    return AdiBootBlock(BadListView(m_bad_blk_list[d], m_bad_blk_listed[d]), l, 1);
 }
 
 void BBMgr_ADI_XSR::BlockNumTranslate(u32 logical, u32* phys) {
     if (logical > NumBlocksProgGet()) Raise(40, __LINE__, nullptr);
-    if (logical < kBootAreaBlocks) {
+    if (logical < kAdiBootAreaBlocks) {
         for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) phys[d] = BootBlockGet(d, logical);
         return;
     }
@@ -194,21 +179,11 @@ bool BBMgr_ADI_XSR::BadBlocksReadNotify() {
     bool stop = false;
     char line[160];
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        const u32 n = m_bad_blk_listed[d];
-        if (n > m_blk_bad_max) {
-            std::snprintf(line, sizeof line, MonText::kTooManyBadBlocks, (int)n, (int)SocketNumChange(d + 1),
-                          (int)m_blk_bad_max);
-            if (SocketFail(d, line)) stop = true;
-            continue;
-        }
-        u32 boot = 0;
-        for (u32 i = 0; i < n; ++i)
-            if (m_bad_blk_list[d][i].blk < kBootAreaBlocks) ++boot;
-        const u32 padding = kBootAreaBlocks - m_dwBootLoaderBlks;
-        if (boot > padding) {
-            std::snprintf(line, sizeof line, XsrText::kBootAreaTooManyBad, (int)padding, (int)SocketNumChange(d + 1));
-            if (SocketFail(d, line)) stop = true;
-        }
+        const BadListView bad(m_bad_blk_list[d], m_bad_blk_listed[d]);
+        if (AdiBootAreaFailLine(line, sizeof line, bad, m_blk_bad_max, kAdiBootAreaBlocks - m_dwBootLoaderBlks, 0,
+                                SocketNumChange(d + 1), ADI_BOOTLOADER_AREA) &&
+            SocketFail(d, line))
+            stop = true;
     }
     if (stop) return true;
     return PCBBufferGenerate();

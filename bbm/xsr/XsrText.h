@@ -21,8 +21,7 @@ using AdiKoffsText::kSettingBootCodeBlocks;
 inline constexpr char kLogAdiAreas[] = "m_usRBAStartNo=%d, m_usRBABlkAmount=%d m_dwBootLoaderBlks = %d";
 inline constexpr char kRbaSizeMismatch[] = "RBA block number does not match";
 inline constexpr char kBootOverlapsXsr[] = "bootloader block size overlaps with XSR area";
-inline constexpr char kBootAreaTooManyBad[] =
-    "There are too many bad blocks in BootLoader Area on the device need:%d blocks of padding on DUT%d \n";
+using AdiKoffsText::kBootLoaderAreaTooManyBad;
 // An image whose special blocks would not be the RBA's first blocks.
 inline constexpr char kImageNotAtRba[] = "Image blks less RBA size do not end at RBA start";
 

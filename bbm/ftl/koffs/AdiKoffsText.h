@@ -21,6 +21,9 @@ inline constexpr char kImageExceedsDevice[] = "Image blks exceed device blks";
 inline constexpr char kRbaExceedsDevice[] = "RBA area exceeds device size.";
 inline constexpr char kBootAreaTooManyBad[] =
     "There are too many bad blocks in boot partition on the device need:%d blocks of padding on DUT%d \n";
+// The same line of the XSR scheme of the ADI platform.
+inline constexpr char kBootLoaderAreaTooManyBad[] =
+    "There are too many bad blocks in BootLoader Area on the device need:%d blocks of padding on DUT%d \n";
 inline constexpr char kAssertBootMap[] = "assert failed: endPart<m_dev_blocks";
 inline constexpr char kAssertMapCopy[] = "assert failed: bmp_copy < MAP_TABLE_NUM_BLOCKS && bmp_copy >= 0";
 // "BootCode SizeBlock" that leaves the boot area no padding block.

@@ -11,6 +11,7 @@
 #include "bbm/BBText.h"
 #include "bbm/EccGen.h"
 #include "bbm/SchemeMemory.h"
+#include "bbm/ftl/koffs/AdiBootArea.h"
 #include "bbm/ftl/koffs/AdiKoffsText.h"
 #include "bbm/remap/KoFFSMapSector.h"
 #include "bbm/remap/RemapText.h"
@@ -18,7 +19,6 @@
 #include "ose.h"
 
 namespace {
-const u32 kBootAreaBlocks = 8;
 const u32 kBootMapEntries = 7;  // boot logical blocks 0..6 get a block
 }  // namespace
 
@@ -53,11 +53,9 @@ private:
     void SetSpareAreaValues(const u8* page, u8* spare) const;
     void MakeECC(const u8* sector, u8* out) const { AdiSectorEcc(sector, m_dev_word_size, out); }
     bool SocketFail(u32 d, const char* line);
-    // The replacement of the DUT's list entry for blk, or blk.
-    u32 ReplacementOf(u32 d, u32 blk) const;
 
     u32* Table(u32 d) const { return m_tables.get() + (size_t)d * m_R; }
-    u32* BootMap(u32 d) const { return m_boot.get() + (size_t)d * kBootAreaBlocks; }
+    u32* BootMap(u32 d) const { return m_boot.get() + (size_t)d * kAdiBootAreaBlocks; }
     u32* MapBlocks(u32 d) const { return m_maps.get() + (size_t)d * m_V; }
     u8* PageBuf(u32 d) const { return m_pages.get() + (size_t)d * m_page_bytes; }
 
@@ -104,30 +102,30 @@ void BBMgr_ADI_KoFFS::Initialize() {
     m_S = m_dev_blocks - m_R;
     m_U = m_img_blocks >= m_R ? m_img_blocks - m_R : 0;
     // Logical 7 has no block: the boot code must leave it as padding.
-    if (m_boot_code_blocks >= kBootAreaBlocks)
+    if (m_boot_code_blocks >= kAdiBootAreaBlocks)
         MgrErrorRaise(553, __LINE__, _BBFileName, AdiKoffsText::kBootCodeTooLarge);
     // The page data take the map copies at U .., the translation at S ..:
     // both must be the same blocks.
-    if (m_U != m_S || m_S < kBootAreaBlocks)
+    if (m_U != m_S || m_S < kAdiBootAreaBlocks)
         MgrErrorRaise(553, __LINE__, _BBFileName, AdiKoffsText::kImageNotDevice);
     m_P = (m_R + KoFFSMapSector::kEntries - 1) / KoFFSMapSector::kEntries;
     if (m_P > m_pages_per_blk)
         MgrErrorRaisef(553, __LINE__, _BBFileName, AdiKoffsText::kMapPastBlock, m_P, m_pages_per_blk);
 
     m_tables = HeapTake<u32>(m_api_p, (size_t)MAX_SOCKET_NUM * m_R, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
-    m_boot = HeapTake<u32>(m_api_p, (size_t)MAX_SOCKET_NUM * kBootAreaBlocks, __LINE__, _BBFileName,
+    m_boot = HeapTake<u32>(m_api_p, (size_t)MAX_SOCKET_NUM * kAdiBootAreaBlocks, __LINE__, _BBFileName,
                            BBText::kNoEnoughMemory);
     m_maps = HeapTake<u32>(m_api_p, (size_t)MAX_SOCKET_NUM * m_V, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
     m_pages = HeapTake<u8>(m_api_p, (size_t)MAX_SOCKET_NUM * m_page_bytes, __LINE__, _BBFileName,
                            BBText::kNoEnoughMemory);
     m_blank = HeapTake<u8>(m_api_p, m_page_bytes, __LINE__, _BBFileName, BBText::kNoEnoughMemory);
     for (size_t i = 0; i < (size_t)MAX_SOCKET_NUM * m_R; ++i) m_tables[i] = 0xFFFFFFFFu;
-    for (size_t i = 0; i < (size_t)MAX_SOCKET_NUM * kBootAreaBlocks; ++i) m_boot[i] = 0xFFFFFFFFu;
+    for (size_t i = 0; i < (size_t)MAX_SOCKET_NUM * kAdiBootAreaBlocks; ++i) m_boot[i] = 0xFFFFFFFFu;
     for (size_t i = 0; i < (size_t)MAX_SOCKET_NUM * m_V; ++i) m_maps[i] = 0xFFFFFFFFu;
     for (size_t i = 0; i < (size_t)MAX_SOCKET_NUM * m_page_bytes; ++i) m_pages[i] = 0xFF;
     for (u32 i = 0; i < m_page_bytes; ++i) m_blank[i] = 0xFF;
 
-    for (u32 b = m_boot_code_blocks; b < kBootAreaBlocks; ++b) m_api_p->BlockSelectedSet(1, b, false);
+    for (u32 b = m_boot_code_blocks; b < kAdiBootAreaBlocks; ++b) m_api_p->BlockSelectedSet(1, b, false);
     m_api_p->BlockSelectionCommit();
     for (u32 b = m_S; b < m_S + m_V; ++b) {
         m_api_p->BlockSelectedSet(1, b, true);
@@ -152,25 +150,12 @@ bool BBMgr_ADI_KoFFS::BadBlocksReadNotify() {
     if (!m_tables) MgrErrorRaise(32, __LINE__, _BBFileName, BBText::kNotInitialized);
     bool stop = false;
     char line[160];
-    const u32 padding = kBootAreaBlocks - m_boot_code_blocks;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        const u32 n = m_bad_blk_listed[d];
-        if (n > m_blk_bad_max) {
-            std::snprintf(line, sizeof line, MonText::kTooManyBadBlocks, (int)n, (int)SocketNumChange(d + 1),
-                          (int)m_blk_bad_max);
-            if (SocketFail(d, line)) stop = true;
-            continue;
-        }
-        u32 boot = 0;
-        for (u32 i = 0; i < n; ++i) {
-            const u32 b = m_bad_blk_list[d][i].blk;
-            if (b > 0 && b < kBootAreaBlocks) ++boot;
-        }
-        if (boot > padding) {
-            std::snprintf(line, sizeof line, AdiKoffsText::kBootAreaTooManyBad, (int)padding,
-                          (int)SocketNumChange(d + 1));
-            if (SocketFail(d, line)) stop = true;
-        }
+        const BadListView bad(m_bad_blk_list[d], m_bad_blk_listed[d]);
+        if (AdiBootAreaFailLine(line, sizeof line, bad, m_blk_bad_max, kAdiBootAreaBlocks - m_boot_code_blocks, 1,
+                                SocketNumChange(d + 1), ADI_BOOT_PARTITION) &&
+            SocketFail(d, line))
+            stop = true;
     }
     if (stop) return true;
     BootLoaderBlockMapGenerate();
@@ -183,15 +168,9 @@ void BBMgr_ADI_KoFFS::BootLoaderBlockMapGenerate() {
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
         const BadListView bad(m_bad_blk_list[d], m_bad_blk_listed[d]);
         for (u32 l = 0; l < kBootMapEntries; ++l) {
-            u32 c = l, lower = 0;
-            for (;;) {
-                const u32 n = bad.CountIn(lower, c + 1);
-                lower = c + 1;
-                c += n;
-                if (n == 0) break;
-            }
             // A boot block never lands in the file-system area.
-            BootMap(d)[l] = c < kBootAreaBlocks ? c : BLOCK_UNMAPPED;
+            const u32 c = AdiBootBlock(bad, l, 0);
+            BootMap(d)[l] = c < kAdiBootAreaBlocks ? c : BLOCK_UNMAPPED;
         }
     }
 }
@@ -227,7 +206,7 @@ bool BBMgr_ADI_KoFFS::BMPBufferGenerate() {
         for (u32 i = 0; i < n && !shortOf; ++i) {
             BadBlkTable& e = m_bad_blk_list[d][i];
             if (e.blk >= m_S + m_V) break;
-            if (e.blk < kBootAreaBlocks) continue;
+            if (e.blk < kAdiBootAreaBlocks) continue;
             u32 r = 0;
             if (!walk.Take(&r)) {
                 shortOf = true;
@@ -247,22 +226,16 @@ bool BBMgr_ADI_KoFFS::BMPBufferGenerate() {
     return stop;
 }
 
-u32 BBMgr_ADI_KoFFS::ReplacementOf(u32 d, u32 blk) const {
-    for (u32 i = 0; i < m_bad_blk_listed[d]; ++i)
-        if (m_bad_blk_list[d][i].blk == blk) return m_bad_blk_list[d][i].replace_blk;
-    return blk;
-}
-
 void BBMgr_ADI_KoFFS::BlockNumTranslate(u32 logical, u32* phys) {
     if (!m_boot) MgrErrorRaise(32, __LINE__, _BBFileName, BBText::kNotInitialized);
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        if (logical < kBootAreaBlocks) {
+        if (logical < kAdiBootAreaBlocks) {
             phys[d] = BootMap(d)[logical];
         } else if (logical >= m_S && logical < m_S + m_V) {
             phys[d] = MapBlocks(d)[logical - m_S];
             dbgprintf(AdiKoffsText::kDbgMapTranslate, (int)logical, (int)phys[d]);
         } else {
-            phys[d] = ReplacementOf(d, logical);
+            phys[d] = BadListView(m_bad_blk_list[d], m_bad_blk_listed[d]).ReplacementOf(logical);
             if (phys[d] != logical) dbgprintf(AdiKoffsText::kDbgBadTranslate, (int)d, (int)logical, (int)phys[d]);
         }
     }

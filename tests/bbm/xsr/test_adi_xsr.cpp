@@ -111,7 +111,7 @@ TEST_F(AdiXsr, BootAreaWithTooManyBadBlocksFailsItsSocket) {
     Build(gbbmtest::kLarge8);
     // Six bad blocks among 0..7 leave the two boot blocks; a seventh does not.
     ASSERT_FALSE(f.Scan({{1, {1, 2, 3, 4, 5, 6}}, {2, {1, 2, 3, 4, 5, 6, 7}}}));
-    const std::string line = gbbmtest::Fmt(XsrText::kBootAreaTooManyBad, 6, 2);
+    const std::string line = gbbmtest::Fmt(XsrText::kBootLoaderAreaTooManyBad, 6, 2);
     const auto& log = f.host().EventLog();
     EXPECT_EQ(std::count(log.begin(), log.end(), line), 1);
     EXPECT_EQ(f.Translate(1)[1], 7u);
