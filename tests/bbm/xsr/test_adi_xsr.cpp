@@ -21,24 +21,6 @@ using gbbmtest::Geometry;
 constexpr u32 kIdAdiXsr = 172;
 constexpr u32 kRba = 8000;  // default areas: unlocked 1000, RBA 8000 .. 8191
 
-Bytes Swapped(Bytes b) {
-    for (size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
-    return b;
-}
-Bytes Page2k(const std::vector<Bytes>& sectors, const std::vector<Bytes>& slots, u32 pageBytes) {
-    Bytes p(pageBytes, 0xFF);
-    for (u32 k = 0; k < 4; ++k) {
-        std::memcpy(p.data() + 512 * k, sectors[k].data(), 512);
-        std::memcpy(p.data() + 2048 + 16 * k, slots[k].data(), 16);
-    }
-    return p;
-}
-// Spare layout 3 with the ADI code of the sector.
-Bytes AdiSlot(const Bytes& sector, u32 wordSize) {
-    Bytes s = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    AdiSectorEcc(sector.data(), wordSize, s.data() + 8);
-    return s;
-}
 
 bbmtest::Settings AdiSettings(u32 bootBlocks, const gbbmtest::Areas& a = gbbmtest::Areas()) {
     bbmtest::Settings s = XsrSettings(a, {{1, 0, 0, 4000}, {2, 0, 4000, 4092}});
@@ -123,7 +105,7 @@ TEST_F(AdiXsr, PagesOfTheTwoKilobyteFormOnBothBusWidths) {
         Build(g);
         ASSERT_FALSE(f.Scan({{0, {8, 1500, 8000}}}));
         const u32 ws = g.width / 8, pb = gbbmtest::PageBytes(g);
-        auto order = [&](const Bytes& b) { return ws == 2 ? Swapped(b) : b; };
+        auto order = [&](const Bytes& b) { return ws == 2 ? WordsSwapped(b) : b; };
         const Bytes blank(512, 0xFF), none(16, 0xFF);
         const Bytes hu = Header("ULOCKPCH", 8004), hl = Header("LOCKPCHD", 8190);
         const Bytes part = PartPage(kXsrPartInfoTag, {{1, 0, 0, 4000}, {2, 0, 4000, 4092}}, 0xFF);
@@ -131,18 +113,18 @@ TEST_F(AdiXsr, PagesOfTheTwoKilobyteFormOnBothBusWidths) {
         const Bytes ml = MapSector(kGbbmMapSectorHead, {{8, 8189}}, kRba);
         const Bytes k5 = MapSector(kGbbmMapSectorHead, {}, kRba);
         auto slot = [&](const Bytes& s) { return AdiSlot(s, ws); };
-        EXPECT_EQ(Got(kRba + 2, 0), order(Page2k({hu, hu, blank, blank}, {slot(hu), slot(hu), none, none}, pb)));
-        EXPECT_EQ(Got(kRba + 2, 1), order(Page2k({mu, mu, k5, k5}, {slot(mu), slot(mu), slot(k5), slot(k5)}, pb)));
+        EXPECT_EQ(Got(kRba + 2, 0), order(Page2kOf({hu, hu, blank, blank}, {slot(hu), slot(hu), none, none}, pb)));
+        EXPECT_EQ(Got(kRba + 2, 1), order(Page2kOf({mu, mu, k5, k5}, {slot(mu), slot(mu), slot(k5), slot(k5)}, pb)));
         EXPECT_EQ(Got(kRba + 4, 0),
-                  order(Page2k({hl, hl, part, part}, {slot(hl), slot(hl), slot(part), slot(part)}, pb)));
-        EXPECT_EQ(Got(kRba + 4, 1), order(Page2k({ml, ml, k5, k5}, {slot(ml), slot(ml), slot(k5), slot(k5)}, pb)));
+                  order(Page2kOf({hl, hl, part, part}, {slot(hl), slot(hl), slot(part), slot(part)}, pb)));
+        EXPECT_EQ(Got(kRba + 4, 1), order(Page2kOf({ml, ml, k5, k5}, {slot(ml), slot(ml), slot(k5), slot(k5)}, pb)));
         const Bytes blankPage(pb, 0xFF);
         for (u32 s : {0u, 1u, 3u, 5u}) EXPECT_EQ(Got(kRba + s, 0), blankPage) << s;
         EXPECT_EQ(Got(kRba + 2, 2), blankPage);
         // A second scan builds the shared page again from 0xFF: the same bytes,
         // never exchanged twice.
         ASSERT_FALSE(f.Scan({{0, {8, 1500, 8000}}}));
-        EXPECT_EQ(Got(kRba + 4, 1), order(Page2k({ml, ml, k5, k5}, {slot(ml), slot(ml), slot(k5), slot(k5)}, pb)));
+        EXPECT_EQ(Got(kRba + 4, 1), order(Page2kOf({ml, ml, k5, k5}, {slot(ml), slot(ml), slot(k5), slot(k5)}, pb)));
     }
 }
 

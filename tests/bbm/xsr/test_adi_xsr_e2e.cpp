@@ -24,20 +24,6 @@ u8 ImageByteAt(u32 block, u32 page, u32 i) {
     return i == 2048 ? 0xFF : (u8)((off * 29) ^ (off >> 9) ^ (off >> 17));
 }
 
-Bytes Page2k(const std::vector<Bytes>& sectors, const std::vector<Bytes>& slots) {
-    Bytes p(kPageBytes, 0xFF);
-    for (u32 k = 0; k < 4; ++k) {
-        std::memcpy(p.data() + 512 * k, sectors[k].data(), 512);
-        std::memcpy(p.data() + 2048 + 16 * k, slots[k].data(), 16);
-    }
-    return p;
-}
-Bytes Slot(const Bytes& sector) {
-    Bytes s = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    AdiSectorEcc(sector.data(), 1, s.data() + 8);
-    return s;
-}
-
 TEST(AdiXsrJob, VolumeBehindTheBootAreaOnSocket4) {
     chipjob::ChipJob job;
     ASSERT_TRUE(job.Load());
@@ -78,21 +64,21 @@ TEST(AdiXsrJob, VolumeBehindTheBootAreaOnSocket4) {
     const Bytes hl = Header("LOCKPCHD", 8190);
     const Bytes part = PartPage(kXsrPartInfoTag, {{1, 0, 0, 4000}, {2, 0, 4000, 4092}}, 0xFF);
     EXPECT_EQ(GetLE32(part.data() + 12), 2u);
-    EXPECT_EQ(job.ChipPage(0, 8191, 0), Page2k({hl, hl, part, part}, {Slot(hl), Slot(hl), Slot(part), Slot(part)}));
+    EXPECT_EQ(job.ChipPage(0, 8191, 0), Page2kOf({hl, hl, part, part}, {AdiSlot(hl), AdiSlot(hl), AdiSlot(part), AdiSlot(part)}));
     // Page 1: the locked map (block 1 of the boot area is in no map) and the
     // empty map sector.
     const Bytes ml = MapSector(kGbbmMapSectorHead, {{8, 8189}}, kRbaStart);
     EXPECT_EQ(Bytes(ml.begin() + 4, ml.begin() + 12), (Bytes{0x08, 0x00, 0x61, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
     const Bytes k5 = MapSector(kGbbmMapSectorHead, {}, kRbaStart);
     EXPECT_EQ(Bytes(k5.begin(), k5.begin() + 5), (Bytes{0xFE, 0xFC, 0x01, 0x00, 0xFF}));
-    EXPECT_EQ(job.ChipPage(0, 8191, 1), Page2k({ml, ml, k5, k5}, {Slot(ml), Slot(ml), Slot(k5), Slot(k5)}));
+    EXPECT_EQ(job.ChipPage(0, 8191, 1), Page2kOf({ml, ml, k5, k5}, {AdiSlot(ml), AdiSlot(ml), AdiSlot(k5), AdiSlot(k5)}));
     // UPCB 8095: the header naming 8096, then the unlocked map.
     const Bytes hu = Header("ULOCKPCH", 8096);
     EXPECT_EQ(job.ChipPage(0, 8095, 0),
-              Page2k({hu, hu, Bytes(512, 0xFF), Bytes(512, 0xFF)}, {Slot(hu), Slot(hu), Bytes(16, 0xFF), Bytes(16, 0xFF)}));
+              Page2kOf({hu, hu, Bytes(512, 0xFF), Bytes(512, 0xFF)}, {AdiSlot(hu), AdiSlot(hu), Bytes(16, 0xFF), Bytes(16, 0xFF)}));
     const Bytes mu = MapSector(kGbbmMapSectorHead, {{4500, 8097}}, kRbaStart);
     EXPECT_EQ(Bytes(mu.begin() + 4, mu.begin() + 8), (Bytes{0x94, 0x11, 0x05, 0x00}));
-    EXPECT_EQ(job.ChipPage(0, 8095, 1), Page2k({mu, mu, k5, k5}, {Slot(mu), Slot(mu), Slot(k5), Slot(k5)}));
+    EXPECT_EQ(job.ChipPage(0, 8095, 1), Page2kOf({mu, mu, k5, k5}, {AdiSlot(mu), AdiSlot(mu), AdiSlot(k5), AdiSlot(k5)}));
     // Blank specials 8093, 8094, the second UPCB 8096, the second LPCB 8190;
     // later pages of the first UPCB and LPCB.
     for (u32 b : {8093u, 8094u, 8096u, 8190u})
@@ -103,10 +89,10 @@ TEST(AdiXsrJob, VolumeBehindTheBootAreaOnSocket4) {
     }
     // Socket 3 without bad blocks: LPCB 8191 names 8190, UPCB 8094 names 8095.
     const Bytes hl3 = Header("LOCKPCHD", 8190);
-    EXPECT_EQ(job.ChipPage(1, 8191, 0), Page2k({hl3, hl3, part, part}, {Slot(hl3), Slot(hl3), Slot(part), Slot(part)}));
+    EXPECT_EQ(job.ChipPage(1, 8191, 0), Page2kOf({hl3, hl3, part, part}, {AdiSlot(hl3), AdiSlot(hl3), AdiSlot(part), AdiSlot(part)}));
     const Bytes hu3 = Header("ULOCKPCH", 8095);
-    EXPECT_EQ(job.ChipPage(1, 8094, 0), Page2k({hu3, hu3, Bytes(512, 0xFF), Bytes(512, 0xFF)},
-                                               {Slot(hu3), Slot(hu3), Bytes(16, 0xFF), Bytes(16, 0xFF)}));
+    EXPECT_EQ(job.ChipPage(1, 8094, 0), Page2kOf({hu3, hu3, Bytes(512, 0xFF), Bytes(512, 0xFF)},
+                                               {AdiSlot(hu3), AdiSlot(hu3), Bytes(16, 0xFF), Bytes(16, 0xFF)}));
 }
 
 }  // namespace
