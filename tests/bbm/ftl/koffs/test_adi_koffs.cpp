@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AdiKoffsTestUtil.h"
 #include "ByteIO.h"
 #include "bbm/BBText.h"
 #include "bbm/EccGen.h"
@@ -18,32 +19,14 @@
 namespace {
 
 using bbmtest::SchemeFixture;
-using Bytes = std::vector<u8>;
+using adikoffstest::Bytes;
+using adikoffstest::MapSectorModel;
 
 constexpr u32 kId = 163;
 constexpr u32 kFree = 0x00FFFFFF, kBad = 0x00FFFFF9, kMap = 0x00FFFFFC;
 
 bbmtest::Settings Least(u32 version = 2, u32 boot = 2) {
     return {{AdiKoffsText::kSettingVersion, version}, {AdiKoffsText::kSettingBootCodeBlocks, boot}};
-}
-
-// The map sector from its format: signature, sequence, page, entries (FF FF
-// FF FF past the table), 16 zeros, the sum of the 127 words before it.
-Bytes MapSectorModel(u32 sequence, u32 page, const std::vector<u32>& table) {
-    Bytes s(512, 0xFF);
-    const u8 sig[4] = {0x0E, 0xC7, 0xB3, 0x5D};
-    std::memcpy(s.data(), sig, 4);
-    PutLE32(s.data() + 4, sequence);
-    PutLE32(s.data() + 8, page);
-    for (u32 e = 0; e < 120; ++e) {
-        const u32 i = page * 120 + e;
-        PutLE32(s.data() + 12 + 4 * e, i < table.size() ? table[i] : 0xFFFFFFFFu);
-    }
-    for (u32 i = 492; i < 508; ++i) s[i] = 0;
-    u32 sum = 0;
-    for (u32 w = 0; w < 127; ++w) sum += GetLE32(s.data() + 4 * w);
-    PutLE32(s.data() + 508, sum);
-    return s;
 }
 
 class AdiKoffs : public ::testing::Test {

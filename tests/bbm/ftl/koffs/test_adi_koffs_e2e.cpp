@@ -7,14 +7,14 @@
 
 #include <cstring>
 
-#include "ByteIO.h"
+#include "AdiKoffsTestUtil.h"
 #include "bbm/EccGen.h"
 #include "bbm/ftl/koffs/AdiKoffsText.h"
 #include "support/ChipJob.h"
 
 namespace {
 
-using Bytes = std::vector<u8>;
+using adikoffstest::Bytes;
 constexpr u32 kPages = 64, kPageBytes = 2112, kS = 8030, kR = 162;
 
 u8 ImageByteAt(u32 block, u32 page, u32 i) {
@@ -26,18 +26,8 @@ u8 ImageByteAt(u32 block, u32 page, u32 i) {
 // then the spare FF x 8, the ADI code, EB FF FF 00 FF, 0xFF.
 Bytes MapPage(u32 sequence, u32 page, const std::vector<u32>& table) {
     Bytes p(kPageBytes, 0xFF);
-    const u8 sig[4] = {0x0E, 0xC7, 0xB3, 0x5D};
-    std::memcpy(p.data(), sig, 4);
-    PutLE32(p.data() + 4, sequence);
-    PutLE32(p.data() + 8, page);
-    for (u32 e = 0; e < 120; ++e) {
-        const u32 i = page * 120 + e;
-        PutLE32(p.data() + 12 + 4 * e, i < table.size() ? table[i] : 0xFFFFFFFFu);
-    }
-    for (u32 i = 492; i < 508; ++i) p[i] = 0;
-    u32 sum = 0;
-    for (u32 w = 0; w < 127; ++w) sum += GetLE32(p.data() + 4 * w);
-    PutLE32(p.data() + 508, sum);
+    const Bytes sector = adikoffstest::MapSectorModel(sequence, page, table);
+    std::memcpy(p.data(), sector.data(), sector.size());
     AdiSectorEcc(p.data(), 1, p.data() + 2048 + 8);
     p[2048 + 11] = 0xEB;
     p[2048 + 14] = 0x00;
