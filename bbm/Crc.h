@@ -103,3 +103,12 @@ inline constexpr Crc kCrc32ReflectedRaw(Crc::Form{32, 0xEDB88320, true, 0xFFFFFF
 // CRC-16 shifted left with 0x8005, register 0x4F4E at the start, no final
 // XOR ("123456789" gives 0x2771): the check of the KQRS list and status pages.
 inline constexpr Crc kCrc16P8005Preset4F4E(Crc::Form{16, 0x8005, false, 0x4F4E, 0});
+
+// CRC-32 shifted right with 0xEDB88320, register 0xFFFFFFFF at the start and
+// the result inverted ("123456789" gives 0xCBF43926): the FlashFX bad-block
+// header CRC.
+inline constexpr Crc kCrc32IsoHdlc(Crc::Form{32, 0xEDB88320, true, 0xFFFFFFFF, 0xFFFFFFFF});
+
+// CRC-32 shifted right with 0x84088000, register 1 at the start, no final
+// XOR ("abc" gives 0x03794644): the EFFS bad-block list checksum.
+inline constexpr Crc kCrc32Effs(Crc::Form{32, 0x84088000, true, 1, 0});

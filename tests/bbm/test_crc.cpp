@@ -23,6 +23,14 @@ TEST(Crc, CheckValues) {
     };
     for (const auto& c : cases) EXPECT_EQ(Crc(c.form).Compute(msg, 9), c.check) << c.what;
     EXPECT_EQ(kCrc16Mcrf4xx.Compute(msg, 9), 0x6F91u);
+    EXPECT_EQ(kCrc32IsoHdlc.Compute(msg, 9), 0xCBF43926u);
+    // The EFFS list checksum: reflected 0x84088000 from 1, no final XOR.
+    EXPECT_EQ(kCrc32Effs.Compute(reinterpret_cast<const u8*>("abc"), 3), 0x03794644u);
+    u8 blank[2040];
+    std::memset(blank, 0xFF, sizeof blank);
+    blank[0] = 0;
+    blank[1] = 0;
+    EXPECT_EQ(kCrc32Effs.Compute(blank, sizeof blank), 0x81688C7Cu);
 }
 
 TEST(Crc, ReflectedCrc16Table) {

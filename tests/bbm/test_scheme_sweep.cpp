@@ -325,7 +325,7 @@ const std::map<u32, LeastSettings>& Table() {
         {251, {}},
         {254, {}},
         {250, {{}, UbiTableImage}}, {282, {{}, UbiTableImage}},
-        {76, {}}, {210, {}}, {212, {}},
+        {76, {}}, {210, {}}, {212, {}}, {206, {}}, {208, {}}, {263, {{{"ECC store from", 32}}, {}}}, {166, {}},
         {278, {}},
         {26, {Qmp(), {}}},
         {75, {Qmp(), {}}},
@@ -380,6 +380,7 @@ const std::map<u32, LeastSettings>& Table() {
         {173, {QmpTop(), {}, true}},  // blocks outside the partitions map to themselves
         {176, {}},
         {178, {{{"Max Partitions", 1}, {"Feature set", 3}, {"MTK Partition 0 Start", 0}, {"MTK Partition 0 Size", 4}}, {}}},
+        {185, {{{"Max Partitions", 1}, {"Feature set", 3}, {"MTK Partition 0 Start", 0}, {"MTK Partition 0 Size", 4}}, {}}},
         {182, {Qmp21(), {}}},
         {184, {Qmp(), {}}},
         {186, {}},
