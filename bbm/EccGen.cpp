@@ -78,6 +78,20 @@ void EccGen3(const u8* data, bool invert) {
     ecc_gen[2] = invert ? (u8)~b2 : b2;
 }
 
+void AdiSectorEcc(const u8* data, u32 wordSize, u8* out) {
+    const SwHammingParities pq = SwHammingParity(data, 512, 12);
+    const u32 shift = wordSize == 2 ? 1u : 0u;
+    const u32 top[3] = {8, 0, 4};  // index of each byte's first pair on the 8-bit bus
+    for (u32 j = 0; j < 3; ++j) {
+        u32 v = 0;
+        for (u32 i = 0; i < 4; ++i) {
+            const u32 k = (top[j] + shift + 12 - i) % 12;
+            v = (v << 2) | (((pq.p >> k) & 1u) << 1) | ((pq.q >> k) & 1u);
+        }
+        out[j] = (u8)~v;
+    }
+}
+
 void make_ecc_512(const u8* data) {
     const SwHammingParities h = SwHammingParity(data, 512, 12);
     ecc_gen[0] = (u8)(PairQP(h, 3) | (PairQP(h, 4) << 2) | (Pair(h, 5) << 4) | (Pair(h, 6) << 6));

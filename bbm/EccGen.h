@@ -53,6 +53,15 @@ void make_ecc_512(const u8* data);
 // store it least significant byte first.
 u32 make_ecc_512byte(const u8* sector);
 
+// The 3-byte sector code of the ADI targets over data[0..511] into out[0..2]
+// (nothing else is written), bit 7 first, every bit complemented:
+//   8-bit bus (wordSize 1): P8 Q8 P7 Q7 P6 Q6 P5 Q5 | P0 Q0 P11 Q11 P10 Q10 P9 Q9
+//                           | P4 Q4 P3 Q3 P2 Q2 P1 Q1
+//   16-bit bus (wordSize 2): the same with every index one higher (modulo 12):
+//                           P9 Q9 .. P6 Q6 | P1 Q1 P0 Q0 P11 Q11 P10 Q10 | P5 Q5 .. P2 Q2
+// 512 zero bytes or 512 bytes 0xFF give FF FF FF.
+void AdiSectorEcc(const u8* data, u32 wordSize, u8* out);
+
 // The code of three bytes (position bits 0-2 the bit number, 3-4 the byte
 // index) as a 10-bit value: bits 1-0 the pair of position bit 4, bits 3-2,
 // 5-4, 7-6 those of position bits 0, 1, 2, bits 9-8 that of position bit 3;

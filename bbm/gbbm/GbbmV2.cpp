@@ -111,6 +111,10 @@ void GbbmV2Scheme::Initialize() {
     if (m_layout.part_tag != nullptr)
         m_part_table = HeapTake<XsrPartEntry>(m_api_p, kXsrPartMax, __LINE__, m_file, BBText::kNoEnoughMemory);
 
+    VolumeAreasSet();
+}
+
+void GbbmV2Scheme::VolumeAreasSet() {
     AreaSettingsRead();
     if (m_layout.os_settings) {
         u32 osStart = 0, osSize = 0;  // required, not used
@@ -144,14 +148,14 @@ void GbbmV2Scheme::BuildPage(u32 d, u32 kind) {
                                  m_parts.PartitionNumGet(), m_layout.part_fill);
         break;
     case GBBM_KIND_LOCKED_PCB:
-        GbbmPcbHeaderBuild(page, m_mainarea_sz_bytes, kGbbmTagLocked, m_first_LPCB_blk[d]);
+        GbbmPcbHeaderBuild(page, m_mainarea_sz_bytes, kGbbmTagLocked, LockedPcbNamedGet(d));
         break;
     case GBBM_KIND_UNLOCKED_MAP:
         GbbmBmpPageBuild(page, m_mainarea_sz_bytes, 1, list, n, m_UnlockedAreaStartBlk, m_usRBAStartNo,
                          m_usRBAStartNo);
         break;
     case GBBM_KIND_LOCKED_MAP:
-        GbbmBmpPageBuild(page, m_mainarea_sz_bytes, 1, list, n, 0, m_UnlockedAreaStartBlk, m_usRBAStartNo,
+        GbbmBmpPageBuild(page, m_mainarea_sz_bytes, 1, list, n, LockedMapLowGet(), m_UnlockedAreaStartBlk, m_usRBAStartNo,
                          m_layout.locked_map_head);
         break;
     default:
@@ -260,6 +264,7 @@ void GbbmV2Scheme::Serve2kPage(u32 s, u32 page, DATA_MODE_E& mode, u8** data, Im
             if (src < kKinds) plan.sector[k] = Page(d, src) + at;
             if (src == GBBM_SRC_IMAGE) plan.sector[k] = img + at;
             if (src == GBBM_SRC_MARKER) plan.sector[k] = MarkerSector();
+            if (src == GBBM_SRC_SHARED && SharedPageGet() != nullptr) plan.sector[k] = SharedPageGet() + at;
             plan.head_only[k] = headOnly && plan.sector[k] != nullptr;
 
             const u8 slot = p.slot_src[k];
@@ -267,6 +272,7 @@ void GbbmV2Scheme::Serve2kPage(u32 s, u32 page, DATA_MODE_E& mode, u8** data, Im
             if (slot == GBBM_SRC_IMAGE)
                 plan.slot[k] = img + main + (u32)(p.slot_piece[k] % kGbbm2kSectors) * kGbbmSlotBytes;
             if (slot == GBBM_SRC_MARKER) plan.slot[k] = MarkerSlot();
+            if (slot == GBBM_SRC_SHARED && SharedPageGet() != nullptr) plan.slot[k] = SharedPageGet() + main;
         }
         Gbbm2kCompose(Compose(d), m_page_bytes, plan, m_layout.slot_code);
         if (m_variant == GBBM2_UPCB && page == 0 && s == 1) {

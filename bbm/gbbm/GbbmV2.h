@@ -21,6 +21,7 @@ enum GbbmSource : u8 {
     GBBM_SRC_BLANK = 0xFF,   // 0xFF
     GBBM_SRC_IMAGE = 0xFE,   // the image's page 0 of the special block (see ImageOf)
     GBBM_SRC_MARKER = 0xFD,  // the marker sector and its slot (GbbmMarkerSector)
+    GBBM_SRC_SHARED = 0xFC,  // the scheme's one shared page (SharedPageGet), same on every DUT
 };
 // Piece code of a 2 KB sector: the kind's first four bytes on a 0xFF sector.
 constexpr u8 kGbbmHeadOnly = 0x80;
@@ -117,6 +118,18 @@ protected:
     // Initialize's step between storing the unlocked start and the area
     // checks (the LPCB location of the UPCB variant).
     virtual void LpcbLocationRead();
+    // Initialize's steps after the base Initialize and the page buffers: the
+    // area settings, their checks and the selection of the special blocks.
+    virtual void VolumeAreasSet();
+    // The block the locked partition-control header names (the first LPCB).
+    virtual u32 LockedPcbNamedGet(u32 d) const { return m_first_LPCB_blk[d]; }
+    // The lowest bad block the locked map lists (0: from the start).
+    virtual u32 LockedMapLowGet() const { return 0; }
+    // The page that GBBM_SRC_SHARED names (its spare after the main area);
+    // null: none, the plan's entry stays 0xFF.
+    virtual const u8* SharedPageGet() const { return nullptr; }
+    // The spare of a generated page of the kind, by the main area's size.
+    void SpareWrite(u8* page, u8 kind);
     // The image page whose sectors and spare slots go where a 2 KB plan of
     // special block s names the image (the LPCB: logical block U + 2, page 0;
     // another block: its own logical block's page 0).
@@ -138,7 +151,6 @@ private:
     u8* Compose(u32 d) const override;
     u8* Blank() const override;
     void BuildPage(u32 d, u32 kind);
-    void SpareWrite(u8* page, u8 kind);
     void ServeSmallPage(u32 block, u32 s, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info);
     void Serve2kPage(u32 s, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info);
     void MainSizeCheck();

@@ -2,6 +2,8 @@
 // debug channel see, each written once. Code and tests use these.
 #pragma once
 
+#include "bbm/ftl/koffs/AdiKoffsText.h"
+
 namespace XsrText {
 // ---- "Samsung GBBM2.2 For PIA File" ----
 inline constexpr char kCtorPiaRfs[] = "BBMgr_GBBM2_PIA_RFS121::ctor\n";
@@ -11,6 +13,17 @@ inline constexpr char kDtorPiaRfs[] = "BBMgr_GBBM2_PIA_RFS121: dtor\n";
 inline constexpr char kCtorGbbm2Xsr[] = "BBMgr_Samsung_GBBM2_XSR::ctor\n";
 inline constexpr char kDtorGbbm2Xsr[] = "BBMgr_Samsung_GBBM2_XSR: dtor\n";
 inline constexpr char kInitDebug[] = "OK1\n";
+
+// ---- "XSR with ADI solution" ----
+inline constexpr char kInitAdiXsr[] = "BBMgr_ADI_XSR::Initialize\n";
+inline constexpr char kDtorAdiXsr[] = "BBMgr_ADI_XSR: dtor\n";
+using AdiKoffsText::kSettingBootCodeBlocks;
+inline constexpr char kLogAdiAreas[] = "m_usRBAStartNo=%d, m_usRBABlkAmount=%d m_dwBootLoaderBlks = %d";
+inline constexpr char kRbaSizeMismatch[] = "RBA block number does not match";
+inline constexpr char kBootOverlapsXsr[] = "bootloader block size overlaps with XSR area";
+using AdiKoffsText::kBootLoaderAreaTooManyBad;
+// An image whose special blocks would not be the RBA's first blocks.
+inline constexpr char kImageNotAtRba[] = "Image blks less RBA size do not end at RBA start";
 
 // ---- "Samsung PocketMory Filesystem" ----
 inline constexpr char kCtorPocketMory[] = "BBMgr_SAMSUNG_Pocketmory: ctor\n";

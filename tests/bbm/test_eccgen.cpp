@@ -504,3 +504,64 @@ TEST(FlexmemcpyConvert, Cases) {
     EXPECT_EQ(FlexmemcpyConvert(inPlace.data(), inPlace.data(), 3, 8, 8, 0), kByteOrderOk);
     EXPECT_EQ(Bytes(inPlace.begin(), inPlace.begin() + 3), Bytes({0x01, 0x02, 0x03}));
 }
+
+// ---------------------------------------------------------------- ADI sector code
+
+namespace {
+
+// The placement of the ADI code by bus width, as the format gives it.
+const Cell kAdiLayout8[3][8] = {
+    {{'P', 8}, {'Q', 8}, {'P', 7}, {'Q', 7}, {'P', 6}, {'Q', 6}, {'P', 5}, {'Q', 5}},
+    {{'P', 0}, {'Q', 0}, {'P', 11}, {'Q', 11}, {'P', 10}, {'Q', 10}, {'P', 9}, {'Q', 9}},
+    {{'P', 4}, {'Q', 4}, {'P', 3}, {'Q', 3}, {'P', 2}, {'Q', 2}, {'P', 1}, {'Q', 1}},
+};
+const Cell kAdiLayout16[3][8] = {
+    {{'P', 9}, {'Q', 9}, {'P', 8}, {'Q', 8}, {'P', 7}, {'Q', 7}, {'P', 6}, {'Q', 6}},
+    {{'P', 1}, {'Q', 1}, {'P', 0}, {'Q', 0}, {'P', 11}, {'Q', 11}, {'P', 10}, {'Q', 10}},
+    {{'P', 5}, {'Q', 5}, {'P', 4}, {'Q', 4}, {'P', 3}, {'Q', 3}, {'P', 2}, {'Q', 2}},
+};
+
+Bytes Adi(const Bytes& d, u32 wordSize) {
+    // Bytes around the output show that only out[0..2] is written.
+    Bytes out(5, 0x5A);
+    AdiSectorEcc(d.data(), wordSize, out.data() + 1);
+    EXPECT_EQ(out[0], 0x5A);
+    EXPECT_EQ(out[4], 0x5A);
+    return Bytes(out.begin() + 1, out.begin() + 4);
+}
+
+}  // namespace
+
+TEST(AdiSectorEcc, KnownAnswers) {
+    struct Case {
+        const char* what;
+        Bytes sector;
+        Bytes ecc8, ecc16;
+    };
+    Bytes bit0(512, 0x00);
+    bit0[0] = 0x01;
+    const std::vector<Case> cases = {
+        {"zeros", Bytes(512, 0x00), {0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}},
+        {"ones", Bytes(512, 0xFF), {0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}},
+        {"byte 0 bit 0", bit0, {0xAA, 0xAA, 0xAA}, {0xAA, 0xAA, 0xAA}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Adi(c.sector, 1), c.ecc8) << c.what;
+        EXPECT_EQ(Adi(c.sector, 2), c.ecc16) << c.what;
+    }
+}
+
+TEST(AdiSectorEcc, BothWidthsMatchThePlacementTable) {
+    std::vector<Bytes> sectors = Sectors();
+    Bytes d(512, 0);
+    for (int pos : {1, 7, 8, 4095, 2048, 1234}) {
+        d[pos / 8] = (u8)(1u << (pos % 8));
+        sectors.push_back(d);
+        d[pos / 8] = 0;
+    }
+    for (const Bytes& s : sectors) {
+        const RefParities r = RefHamming(s);
+        EXPECT_EQ(Adi(s, 1), Complement(Layout(r, kAdiLayout8)));
+        EXPECT_EQ(Adi(s, 2), Complement(Layout(r, kAdiLayout16)));
+    }
+}

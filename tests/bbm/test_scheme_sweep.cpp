@@ -340,6 +340,13 @@ const std::map<u32, LeastSettings>& Table() {
         {33, {GbbmV2(), {}}},
         {66, {Smp(), {}}},
         {77, {XsrParts(), {}}},
+        {163, {{{"KoFFS Version", 2}, {"BootCode SizeBlock", 2}}, {}}},
+        {172, {[] {
+                   Settings s = XsrParts();
+                   s.push_back({"BootCode SizeBlock", 2});
+                   return s;
+               }(),
+               {}}},
         {84, {}},
         {86, {Qmp(), {}}},
         {93,

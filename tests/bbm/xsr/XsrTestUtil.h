@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ByteIO.h"
+#include "bbm/EccGen.h"
 #include "bbm/gbbm/GbbmTestUtil.h"
 #include "bbm/gbbm/XsrPartInfo.h"
 
@@ -121,6 +123,31 @@ inline Bytes XsrSlotCodeModel(const u8* sector, u8 former11) {
     const int b1[8] = {P[11], Q[11], P[10], Q[10], P[9], Q[9], P[8], Q[8]};
     const int b2[8] = {Q[3], P[3], P[2], Q[2], P[1], Q[1], P[0], Q[0]};
     return {pack(b1), pack(b0), former11, pack(b2)};
+}
+
+// A page of the 2 KB sector form: four 512-byte sectors, then four 16-byte
+// spare slots, 0xFF to pageBytes.
+inline Bytes Page2kOf(const std::vector<Bytes>& sectors, const std::vector<Bytes>& slots, u32 pageBytes = 2112) {
+    Bytes p(pageBytes, 0xFF);
+    for (u32 k = 0; k < 4; ++k) {
+        std::memcpy(p.data() + 512 * k, sectors[k].data(), 512);
+        std::memcpy(p.data() + 2048 + 16 * k, slots[k].data(), 16);
+    }
+    return p;
+}
+
+// The spare slot of "XSR with ADI solution" over a sector: FF FF FF FF FF FE
+// FF FF, the ADI sector code for the bus's word size, FF x 5.
+inline Bytes AdiSlot(const Bytes& sector, u32 wordSize = 1) {
+    Bytes s = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    AdiSectorEcc(sector.data(), wordSize, s.data() + 8);
+    return s;
+}
+
+// The bytes of every 16-bit word exchanged.
+inline Bytes WordsSwapped(Bytes b) {
+    for (size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
+    return b;
 }
 
 }  // namespace xsrtest
