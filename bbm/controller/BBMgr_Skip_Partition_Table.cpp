@@ -182,7 +182,7 @@ void BBMgr_Skip_Partition_Table::MapBlocks() {
         const u32 len = m_dwDevPartitionLen[1];
         if (len != 0) {
             const u64 endBlock = (u64)T + len - 1;
-            const u32 last = endBlock < N ? m_map[d][endBlock] : BLOCK_UNMAPPED;
+            const u32 last = endBlock < N ? m_map[d][(u32)endBlock] : BLOCK_UNMAPPED;
             if (last >= N) {
                 dbgprintf(PairTableText::kEndBlockDebug, (int)endBlock, (int)N, (int)last);
                 dbgprintf(PairTableText::kPartitionEndDebug, (int)(endBlock + 1));
