@@ -10,7 +10,6 @@
 //   [M, N - R)      scheme 210, block - M
 //   [N - R, N)      scheme 108's reserve
 #include <cstdio>
-#include <cstring>
 
 #include "BBSchemeUnit.h"
 #include "bbm/SchemeChild.h"
@@ -32,9 +31,6 @@ public:
     void NewDevicesNotify() override;
     bool BadBlocksReadNotify() override;
     int QueryExpOnChipECCState(int block) override;
-
-    // The spare-area signature of the FlashFX header pages.
-    static constexpr u8 kSignature[8] = {0xFF, 0xFF, 0x8A, 0x0C, 0x13, 0x0F, 0xBB, 0xBB};
 
 private:
     // P: the FlashFX child's blocks, its two header blocks the last.
@@ -137,8 +133,7 @@ void BBMgr_Monahans_FX41_MIX::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode
     }
     if (block >= m_dev_blocks - m_rsv_blk_num) MgrErrorRaise(553, __LINE__, _BBFileName, MonFxText::kPageOverRange);
     m_fx_p->PageDataGet(block - M, 0, mode, data, info);
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
-        if (data[d] != nullptr) std::memcpy(data[d] + m_mainarea_sz_bytes, kSignature, sizeof kSignature);
+    FxHeaderSignatureStamp(data, m_mainarea_sz_bytes);
 }
 
 int BBMgr_Monahans_FX41_MIX::ReportBadBlock(u16 dutMask, u32 block) {
