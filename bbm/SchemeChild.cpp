@@ -31,3 +31,18 @@ void FxHeaderSignatureStamp(u8* const* data, u32 offset) {
         for (u32 i = 0; i < sizeof kSignature; ++i) data[d][offset + i] = kSignature[i];
     }
 }
+
+void SchemeChildStart(BadBlockMgr* child, FlashProgAPI* api, const char* file, const char* missing) {
+    if (child == nullptr) {
+        api->ErrorRaise(553, __LINE__, file, missing);
+        return;
+    }
+    child->Initialize();
+    child->NewImageDataNotify();
+}
+
+void SchemeChildRelease(BadBlockMgr*& child) {
+    if (child == nullptr) return;
+    child->DeleteObj();
+    child = nullptr;
+}

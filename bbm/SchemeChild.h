@@ -18,3 +18,11 @@ BadBlockMgr* SchemeChildConstruct(BadBlockMgr::BB_SCHEME_PARAMS* params, int id,
 // signature bytes FF FF 8A 0C 13 0F BB BB at `offset` (the first spare
 // byte) of every socket's page in `data` (null pages are left alone).
 void FxHeaderSignatureStamp(u8* const* data, u32 offset);
+
+// Initialize and NewImageDataNotify of a composite's child; a child that is
+// still none raises 553 `missing` with `file`.
+void SchemeChildStart(BadBlockMgr* child, FlashProgAPI* api, const char* file, const char* missing);
+
+// Gives a composite's child back (DeleteObj) when there is one; the pointer
+// is none afterwards.
+void SchemeChildRelease(BadBlockMgr*& child);

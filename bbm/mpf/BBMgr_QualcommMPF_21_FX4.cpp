@@ -60,14 +60,8 @@ BB_SCHEME_UNIT(BBMgr_QualcommMPF_21_FX4, 279, "Qualcomm V2.1 FlashFXPro 4", "..\
 
 BBMgr_QualcommMPF_21_FX4::~BBMgr_QualcommMPF_21_FX4() {
     dbgprintf("%s", QmpFxText::kDtor);
-    if (m_qmp_p) {
-        m_qmp_p->DeleteObj();
-        m_qmp_p = nullptr;
-    }
-    if (m_fx_p) {
-        m_fx_p->DeleteObj();
-        m_fx_p = nullptr;
-    }
+    SchemeChildRelease(m_qmp_p);
+    SchemeChildRelease(m_fx_p);
 }
 
 void BBMgr_QualcommMPF_21_FX4::Initialize() {
@@ -109,10 +103,7 @@ void BBMgr_QualcommMPF_21_FX4::Initialize() {
         fx.img_blocks = m_params.img_blocks > F ? m_params.img_blocks - F : 0;
         m_fx_p = SchemeChildConstruct(&fx, 210, _BBFileName);
     }
-    if (m_qmp_p == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, QmpFxText::kQmpNotConstructed);
-    m_qmp_p->Initialize();
-    m_qmp_p->NewImageDataNotify();
-    if (m_fx_p == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, ChildText::kFxNotConstructed);
+    SchemeChildStart(m_qmp_p, m_api_p, _BBFileName, QmpFxText::kQmpNotConstructed);
 
     // Scheme 210 selects its header blocks h and h + 1 in its own numbers,
     // which are job blocks of the QMP area: they keep the selection scheme
@@ -120,8 +111,7 @@ void BBMgr_QualcommMPF_21_FX4::Initialize() {
     HostArray<u8> before;
     before.Take(m_api_p, m_dev_blocks, __LINE__, _BBFileName, QmpFxText::kNoMemory);
     for (u32 b = 0; b < m_dev_blocks; ++b) before[b] = m_api_p->BlockSelectedGet(1, b) ? 1 : 0;
-    m_fx_p->Initialize();
-    m_fx_p->NewImageDataNotify();
+    SchemeChildStart(m_fx_p, m_api_p, _BBFileName, ChildText::kFxNotConstructed);
 
     const u32 H = FxBlocks();
     for (u32 b = H - 2; b < H; ++b)

@@ -47,14 +47,8 @@ BB_SCHEME_UNIT(BBMgr_Monahans_FX41_MIX, 236, "Monahans_FX41_MIX", "..\\BBMgr_Mon
 
 BBMgr_Monahans_FX41_MIX::~BBMgr_Monahans_FX41_MIX() {
     dbgprintf("%s", MonFxText::kDtor);
-    if (m_mon_p) {
-        m_mon_p->DeleteObj();
-        m_mon_p = nullptr;
-    }
-    if (m_fx_p) {
-        m_fx_p->DeleteObj();
-        m_fx_p = nullptr;
-    }
+    SchemeChildRelease(m_mon_p);
+    SchemeChildRelease(m_fx_p);
 }
 
 void BBMgr_Monahans_FX41_MIX::Initialize() {
@@ -85,12 +79,8 @@ void BBMgr_Monahans_FX41_MIX::Initialize() {
         fx.img_blocks = m_params.img_blocks - (R + M);
         m_fx_p = SchemeChildConstruct(&fx, 210, _BBFileName);
     }
-    if (m_mon_p == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, MonFxText::kMonNotConstructed);
-    m_mon_p->Initialize();
-    m_mon_p->NewImageDataNotify();
-    if (m_fx_p == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, MonFxText::kFxNotConstructed);
-    m_fx_p->Initialize();
-    m_fx_p->NewImageDataNotify();
+    SchemeChildStart(m_mon_p, m_api_p, _BBFileName, MonFxText::kMonNotConstructed);
+    SchemeChildStart(m_fx_p, m_api_p, _BBFileName, MonFxText::kFxNotConstructed);
 
     // The two header blocks always carry data.
     const u32 P = FxBlocks();

@@ -13,7 +13,6 @@
 #include "bbm/mpf/MpfText.h"
 #include "bbm/mpf/QmpFxSplit.h"
 
-using bbmtest::QmpName;
 using bbmtest::QmpPart;
 using bbmtest::SchemeFixture;
 using bbmtest::Settings;
@@ -25,14 +24,7 @@ const u32 kBlockWords = 2112 * 64;
 const Bytes kSignature = {0xFF, 0xFF, 0x8A, 0x0C, 0x13, 0x0F, 0xBB, 0xBB};
 
 Settings V21(const std::vector<QmpPart>& parts, u32 offsetBlocks = 0) {
-    Settings s = {{Qmp21Text::kSettingMaxPartitions, (u32)parts.size()},
-                  {Qmp21Text::kSettingDataOffset, offsetBlocks * kBlockWords}};
-    for (unsigned j = 0; j < parts.size(); ++j) {
-        s.push_back({QmpName(QmpText::kSettingStart, j), parts[j].start});
-        s.push_back({QmpName(QmpText::kSettingEnd, j), parts[j].end});
-        s.push_back({QmpName(QmpText::kSettingLength, j), parts[j].len});
-    }
-    return s;
+    return bbmtest::QmpV21Settings(parts, offsetBlocks);
 }
 
 // Partition 2 from F = 1000 on 8192 blocks: scheme 210 sees 7192 blocks, its
