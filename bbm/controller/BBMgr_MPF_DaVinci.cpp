@@ -60,32 +60,10 @@ void BBMgr_MPF_DaVinci::Initialize() {
 }
 
 void BBMgr_MPF_DaVinci::KeptPlaced(u32 d, u32 j, const BadBlkTable* list, u32 listed) {
-    const PartitionMaps& p = Partitions();
-    const int skt = (int)SocketNumChange(d + 1);
-    if (p.Bad(d, j) >= p.Size(j)) {
-        Post(ImxNfcText::kNoGoodInBoot, (int)j, skt);
-        SocketFail(d, 0, 1);
-    }
-    if (m_debug <= 1) return;
-    for (u32 i = 0; i < listed; ++i) {
-        const u32 b = list[i].blk;
-        if (b < p.Start(j) || b > p.End(j)) continue;
-        Post(ImxNfcText::kBootBadIgnored, skt, (int)j, (int)i, (int)b, (int)b, (int)p.End(j));
-    }
+    KeptReport(d, j, list, listed, m_debug > 1);
 }
 
-void BBMgr_MPF_DaVinci::PrintMappedBlocks(u32 d) {
-    const u32* map = Map(d);
-    if (map == nullptr) return;
-    for (u32 i = 0; i < Listed(d); ++i) {
-        const u32 b = m_bad_blk_list[d][i].blk;
-        if (b >= m_dev_blocks) continue;
-        if (map[b] != b)
-            Post(ImxNfcText::kMappedRow, (int)SocketNumChange(d + 1), (int)b, (int)map[b]);
-        else if (m_debug > 1)
-            Post(ImxNfcText::kMappedNotUsed, (int)SocketNumChange(d + 1), (int)b);
-    }
-}
+void BBMgr_MPF_DaVinci::PrintMappedBlocks(u32 d) { PrintMappedRows(d, m_debug > 1); }
 
 void BBMgr_MPF_DaVinci::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& info) {
     BadBlockMgr::PageDataGet(block, page, mode, data, info);
@@ -99,13 +77,5 @@ void BBMgr_MPF_DaVinci::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8**
     }
     // A socket whose block for this logical block is one of its bad blocks
     // (a boot-area block kept in place) gets no data there.
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-        const u32* map = Map(d);
-        if (map == nullptr || block >= m_dev_blocks) continue;
-        const u32 phys = map[block];
-        if (phys == BLOCK_UNMAPPED || !ListedBad(d, phys)) continue;
-        mode = DATA_MODE_PER_DUT;
-        data[d] = nullptr;
-        if (page == 0 && m_debug != 0) Post(ImxNfcText::kBadIgnored284, (unsigned)SocketNumChange(d + 1), (unsigned)block);
-    }
+    BlankBadBlocks(block, page, mode, data, ImxNfcText::kBadIgnored284);
 }

@@ -114,6 +114,58 @@ inline constexpr char kSignatureMissing284[] = "Signature missing in image.";
 inline constexpr char kBadIgnored284[] = "Device bad block igored DUT %x block#: %x";
 }  // namespace ImxNfcText
 
+// "Generic MPF NFC IMX28 BBT".
+namespace Imx28Text {
+inline constexpr char kSettingFwStart[] = "iMX FW Starting Block #";
+inline constexpr char kSettingDbbtCreate[] = "iMX DBBT Create?";
+inline constexpr char kSettingFcbCopies[] = "iMX FCB Copies";
+inline constexpr char kSettingDbbtCopies[] = "iMX DBBT Copies (if enabled)";
+inline constexpr char kSettingChipIdProg[] = "ChipID-Programming";
+inline constexpr char kSettingChipIdBlock[] = "ChipID-Sector";
+inline constexpr char kSettingSignature[] = "SIGNATURE";
+inline constexpr char kChipIdBlockRange[] = "ChipID-Sector %u lies beyond the device.";
+
+inline constexpr char kSignatureFound[] = "BBMgr_CHIP_ID Signature found blk#: %d  %x %x %x...%x";
+inline constexpr char kBuilt[] = "BBMgr_IMX28_BBT built on %s %s - FW Blk:%d FCB:%x DBBT:%x %x %d %d dbg:%d";
+inline constexpr char kLoading[] = "BBMgr_GMPF_NFC_IMX28_BBT::Initialize: loading %d bytes from offset %08X\n";
+inline constexpr char kImageBufGetFailed[] = "ImageBufGet failed";
+inline constexpr char kImageDbbtSignature[] = "Image: DBBT signature incorrect";
+inline constexpr char kChipIdEnabled[] = "iMX28 - Enabled CHIP_ID Block: %d";
+inline constexpr char kDtor[] = "IMX28 dtor %x";
+
+inline constexpr char kFcbMatched[] = "FCB  Blk:%d P:%d S:%x ChkSum32: %X%X%X%X recalculated & matched image.";
+inline constexpr char kFcbEccMismatch[] = "FCB  Blk:%d P:%d S:%x ECC: %X <-> %X does not match image!";
+inline constexpr char kFcbEccError[] = "FCB ECC error in Image!";
+inline constexpr char kFcbVerified[] = "FCB  Blk:%d P:%d S:%x ECC-SED: recalculated & Verified with image.";
+inline constexpr char kBadIgnored[] = "PageDataGet-Device bad block igored DUT %x block: %x";
+inline constexpr char kChipIdPage[] = "CHIP-ID - blk: %d %d %x %x %x";
+inline constexpr char kChipIdRelocated[] = "CHIP-ID - Blk:%d P:%d - Relocated to offset %d  %2X %2X %2X %2X";
+inline constexpr char kChipIdParity[] =
+    "CID B:%d P:%d d: %2X%2X%2X%2X %2X%2X%2X%2X  %2X%2X%2X%2X  crc: %2X%2X%2X%2X %2X%2X%2X%2X  %2X%2X%2X%2X %2X ";
+inline constexpr char kAssertPageSize[] = "assert failed: img_page_sz <= m_page_sz_bytes";
+inline constexpr char kAssertPageShort[] = "assert failed: img_page_sz >= m_page_sz_bytes";
+inline constexpr char kAssertOneBlock[] = "assert failed: img_page_info.num_sectors == 1";
+
+inline constexpr char kCreateTook[] = "BBMgr_GMPF_NFC_IMX28_BBT::CreateDBBTPage() took %04d ms\n";
+inline constexpr char kDbbtAdded[] =
+    "DBBT Page:%d Added CRC: %2X %2X %2X %2X,  ECC: %2X%2X%2X%2X  %2X%2X%2X%2X  %2X%2X%2X%2X %2X ";
+inline constexpr char kEccGenerationError[] = "DBBT->ECC Generation error!";
+inline constexpr char kTableTooSmall[] = "DBBT table page holds %d bad blocks, Skt%d has %d";
+inline constexpr char kCheckSum[] = "CheckSum32 : %4x %2x %2x %2x %2x ";
+
+inline constexpr char kTableQuery[] = "TableQuery  pI, bchkI, pchkI  %d %d %d";
+inline constexpr char kSearching[] = "Searching DBBT pageindex:#%d MaxBlk#:%d Psize:%X";
+inline constexpr char kSearchingDetail[] = "Searching DBBT pageindex:#%d MaxBlk#:%x Psize:%X";
+inline constexpr char kPageRead[] = "Dut:%d Indx:%d, p_size:%x Active_dut:%x dut:%x, Adr:%x data: %x %x %x %x";
+inline constexpr char kDbbtFound[] = "DBBT-Signature found-      Dut:%d  indx:%d  Adr: %x BB Countt: %x";
+inline constexpr char kDbbtCountRefused[] = "DBBT count %u on Skt%d does not fit the table page (at most %u); page %d passed over";
+inline constexpr char kSearchingTable[] =
+    "Searching DBBT table-      Dut %d  indx: %d  count: %x adr:0x0 BB Count: %x %x %x %x ";
+inline constexpr char kTableFound[] = "DBBT-Table found in Dut: %d  indx: %d  BB Count: %x";
+inline constexpr char kTablesHere[] = "  Tables here: DUT:  %x %x BB-cnt %d   BB-Blk#: %d %d";
+inline constexpr char kFreshMixed[] = "Fresh and Reprogram devices are mixed  skt:%x badDUT:%x %x";
+}  // namespace Imx28Text
+
 // The i.MX51 skip schemes "Skip_MX51" (177) and "Skip_iMX51_2Kpage" (197).
 namespace Mx51Text {
 inline constexpr char kNoMemory[] = "No Enough memory allocated\n";

@@ -54,10 +54,30 @@ void ImxNfcFrame::Model::MapPartition(u32 d, u32 j, const BadBlockMgr::BadBlkTab
         m_owner.KeptPlaced(d, j, list, listed);  // the identity fill stands
         return;
     }
+    if (j + 1 == m_part_count && m_owner.LastPartitionFromTop()) {
+        TopDownPlace(d, j, list, listed);
+        return;
+    }
     if (j + 1 == m_part_count && m_owner.LastPartitionHoldsTable())
         m_owner.LastPartitionPlace(d, j, list, listed);
     else
         SkipPlace(d, m_part_start[j], m_part_end[j], list, listed);
+}
+
+void ImxNfcFrame::Model::TopDownPlace(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed) {
+    u32* map = MapEntries(d);
+    if (map == nullptr) return;
+    const i64 start = m_part_start[j], end = m_part_end[j];
+    u32 i = listed;  // the list is ascending: walked from its top
+    i64 cur = end;
+    for (i64 l = end; l >= start; --l) {
+        while (cur >= start && i > 0 && (i64)list[i - 1].blk >= cur) {
+            if ((i64)list[i - 1].blk == cur) --cur;
+            --i;
+        }
+        map[l] = cur >= start ? (u32)cur : BadBlockMgr::BLOCK_UNMAPPED;
+        --cur;
+    }
 }
 
 // ------------------------------------------------------------ the frame
@@ -403,6 +423,49 @@ void ImxNfcFrame::PrintMappedBlocks(u32 d) {
     }
 }
 
+void ImxNfcFrame::PrintMappedRows(u32 d, bool notUsedLines) {
+    const u32* map = Map(d);
+    if (map == nullptr) return;
+    for (u32 i = 0; i < Listed(d); ++i) {
+        const u32 b = m_bad_blk_list[d][i].blk;
+        if (b >= m_dev_blocks) continue;
+        if (map[b] != b)
+            Post(ImxNfcText::kMappedRow, (int)SocketNumChange(d + 1), (int)b, (int)map[b]);
+        else if (notUsedLines)
+            Post(ImxNfcText::kMappedNotUsed, (int)SocketNumChange(d + 1), (int)b);
+    }
+}
+
+void ImxNfcFrame::KeptReport(u32 d, u32 j, const BadBlkTable* list, u32 listed, bool ignoredLines) {
+    const int skt = (int)SocketNumChange(d + 1);
+    if (m_parts.Bad(d, j) >= m_parts.Size(j)) {
+        Post(ImxNfcText::kNoGoodInBoot, (int)j, skt);
+        SocketFail(d, 0, 1);
+    }
+    if (!ignoredLines) return;
+    for (u32 i = 0; i < listed; ++i) {
+        const u32 b = list[i].blk;
+        if (b < m_parts.Start(j) || b > m_parts.End(j)) continue;
+        Post(ImxNfcText::kBootBadIgnored, skt, (int)j, (int)i, (int)b, (int)b, (int)m_parts.End(j));
+    }
+}
+
+void ImxNfcFrame::BlankBadBlocks(u32 block, u32 page, DATA_MODE_E& mode, u8** data, const char* lineFmt) {
+    if (block >= m_dev_blocks) return;
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
+        const u32* map = Map(d);
+        if (map == nullptr) continue;
+        const u32 phys = map[block];
+        if (phys == BLOCK_UNMAPPED || !ListedBad(d, phys)) continue;
+        mode = DATA_MODE_PER_DUT;
+        data[d] = nullptr;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        if (page == 0 && m_debug != 0) Post(lineFmt, (unsigned)SocketNumChange(d + 1), (unsigned)block);
+#pragma GCC diagnostic pop
+    }
+}
+
 void ImxNfcFrame::SwapEndianBuff(u8* buf, u32 len) { SwapPairs(buf, len); }
 
 void ImxNfcFrame::Flexmemcpy(u8* dst, const u16* words, u32 count, u8 width) {
@@ -446,7 +509,7 @@ void ImxNfcFrame::HammingPostOwnBlockBad(u32 d, u32 b, int i, bool enable) {
 // ------------------------------------------------------------ read-back
 
 int ImxNfcFrame::BB_QueryStyle() { return BBMARK_TABLE; }
-int ImxNfcFrame::BB_TableGetNumPages() { return (int)kTablePages; }
+int ImxNfcFrame::BB_TableGetNumPages() { return (int)TablePages(); }
 
 int ImxNfcFrame::BB_InitialHandleBBMark() {
     m_table_index = -1;
@@ -460,48 +523,66 @@ void ImxNfcFrame::TableBlocksClear() {
     for (auto& t : m_table_block) t = 0;
 }
 
-int ImxNfcFrame::BB_TableQueryPage(int i, int& block, int& page) {
-    if (i < 0 || i >= (int)kTablePages) return 0;
-    block = (int)(m_dev_blocks - kTablePages + (u32)i);
+void ImxNfcFrame::TablePagePlace(u32 i, u32& block, u32& page) {
+    block = m_dev_blocks - kTablePages + i;
     page = 0;
+}
+
+int ImxNfcFrame::BB_TableQueryPage(int i, int& block, int& page) {
+    if (i < 0 || (u32)i >= TablePages()) return 0;
+    u32 b = 0, p = 0;
+    TablePagePlace((u32)i, b, p);
+    block = (int)b;
+    page = (int)p;
     return 1;
+}
+
+void ImxNfcFrame::MarkBad(u32 d, u32 b) {
+    if (m_bad_mask && b < m_dev_blocks && d < MAX_SOCKET_NUM) m_bad_mask[b] = (u8)(m_bad_mask[b] | (1u << d));
+}
+
+bool ImxNfcFrame::TablePageTake(u32 d, u32 i, const u8* page) {
+    if (!TagAcceptedOn(d, page)) return false;
+    PostSignature(d, (int)i);
+    u32 blk = 0, pg = 0;
+    TablePagePlace(i, blk, pg);
+    // Entry bytes only: the tag and what follows never decode as blocks.
+    u32 bytes = (TableEntries() + 3) / 4;
+    const u32 devBytes = (m_dev_blocks + 3) / 4;
+    if (bytes > devBytes) bytes = devBytes;
+    for (u32 j = 0; j < bytes; ++j) {
+        if (TableByteHeld(j)) continue;  // code bytes, no entries
+        const u32 at = TableByteOffset(j);
+        if (at >= m_page_sz_bytes) break;
+        const u32 v = page[at];
+        if (v == 0xFF) continue;
+        for (u32 k = 0; k < 4; ++k) {
+            if (((v >> (2 * k)) & 3u) != 0) continue;
+            const u32 b = 4 * j + k;
+            if (b >= m_dev_blocks) break;
+            if (b != blk)
+                MarkBad(d, b);
+            else
+                OwnBlockBad(d, b, (int)i, j);  // the table marks its own block bad
+        }
+    }
+    return true;
 }
 
 int ImxNfcFrame::BB_TableAnalyzeResult(int i, u16** data) {
     PostSearching(i);
     DebugRefresh();
-    if (i < 0 || i >= (int)kTablePages || data == nullptr) return 0;
-    const u32 blk = m_dev_blocks - kTablePages + (u32)i;
+    if (i < 0 || (u32)i >= TablePages() || data == nullptr) return 0;
+    u32 blk = 0, pg = 0;
+    TablePagePlace((u32)i, blk, pg);
     const u16 active = ::ActiveDUTMaskGet();
-    // Entry bytes only: the tag and what follows never decode as blocks.
-    u32 bytes = (TableEntries() + 3) / 4;
-    const u32 devBytes = (m_dev_blocks + 3) / 4;
-    if (bytes > devBytes) bytes = devBytes;
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
         if (!(active & (1u << d)) || data[d] == nullptr || !m_page[d]) continue;
         u8* page = m_page[d].get();
         Flexmemcpy(page, data[d], m_mainarea_sz_words + m_spare_sz_words, 0);
         if (m_dev_word_size == 2) BBMgr_SwapEndian(page, m_page_sz_bytes, nullptr, 16);
         PostPageRead(d, i, page);
-        if (!TagAcceptedOn(d, page)) continue;
-        PostSignature(d, i);
-        for (u32 j = 0; j < bytes; ++j) {
-            if (TableByteHeld(j)) continue;  // code bytes, no entries
-            const u32 at = TableByteOffset(j);
-            if (at >= m_page_sz_bytes) break;
-            const u32 v = page[at];
-            if (v == 0xFF) continue;
-            for (u32 k = 0; k < 4; ++k) {
-                if (((v >> (2 * k)) & 3u) != 0) continue;
-                const u32 b = 4 * j + k;
-                if (b >= m_dev_blocks) break;
-                if (b != blk) {
-                    m_bad_mask[b] = (u8)(m_bad_mask[b] | (1u << d));
-                    continue;
-                }
-                OwnBlockBad(d, b, i, j);  // the table marks its own block bad
-            }
-        }
+        if (!TablePageTake(d, (u32)i, page)) continue;
         m_table_block[d] = blk;
         m_table_index = i;
     }
@@ -515,12 +596,14 @@ void ImxNfcFrame::OwnBlockBad(u32 d, u32 b, int i, u32 j) {
     SelectBoth(m_dev_blocks - 1, enable);
 }
 
+void ImxNfcFrame::PostFreshMixed(u32) { Post(ImxNfcText::kFreshMixed, (unsigned)m_table_index); }
+
 bool ImxNfcFrame::BB_GetBadBlockInfo(u8* blockMaskMap) {
     if (blockMaskMap == nullptr || m_table_index < 0) return false;
     const u16 active = ::ActiveDUTMaskGet();
     for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
         if (!(active & (1u << d)) || m_table_block[d] != 0) continue;
-        Post(ImxNfcText::kFreshMixed, (unsigned)m_table_index);
+        PostFreshMixed(d);
         SocketFail(d, 0x4242, 1);
     }
     for (u32 b = 0; b < m_dev_blocks; ++b) blockMaskMap[b] = m_bad_mask[b];

@@ -9,17 +9,20 @@
 // highest used partition) get the skip placement over their blocks, their
 // logical blocks past End unmapped. The last partition keeps its blocks 1:1
 // and only places the table block: logical block N - 1 (N the device's
-// blocks) goes to the socket's highest good block at or below End. A socket
+// blocks) goes to the socket's highest good block at or below End. A member
+// may keep partitions block for block instead, or place the last one from
+// its End downward. A socket
 // fails (SocketFailReport(6, DUT bit, ...)) with its line posted, its map
 // still built, when a partition holds more of its bad blocks than spares,
 // when its table block is also the block of an image block of the last
 // partition, when no good block is left for the table, or when one of its
 // bad blocks lies beyond the table's entries.
 //
-// Read-back: page 0 of blocks N - 4 .. N - 1 of every active socket; a page
-// with the scheme's tag gives its entries (00 = bad) as the socket's bad
-// blocks; sockets without a table among sockets with one are failed
-// (address 0x4242).
+// Read-back: by default page 0 of blocks N - 4 .. N - 1 of every active
+// socket; a page with the scheme's tag gives its entries (00 = bad) as the
+// socket's bad blocks; sockets without a table among sockets with one are
+// failed (address 0x4242). A member may read other pages and take them its
+// own way.
 //
 // Generated table pages are built here (TablePageBuild) at the member's
 // placement of the table bytes; table bytes that lie under the member's
@@ -127,6 +130,10 @@ protected:
     // True when the last partition holds the table block (its blocks 1:1);
     // false makes it an ordinary skip partition.
     virtual bool LastPartitionHoldsTable() const { return true; }
+    // True when the last partition is placed from its End down instead:
+    // logical block End - k on the (k + 1)-th good block counted down from
+    // End (none below Start: unmapped).
+    virtual bool LastPartitionFromTop() const { return false; }
     // First and count of the last partition's blocks that carry image data
     // on their own block (a table block among them is refused).
     virtual void LastImageBlocks(u32 j, u32& first, u32& count) const;
@@ -164,8 +171,32 @@ protected:
     // line at debug levels above 1.
     virtual void PostAddingBad(u32 d, u32 block, u32 b, u32 at, u8 now);
     virtual void PrintMappedBlocks(u32 d);
+    // The read-back: how many pages the power-up reads, and which (by
+    // default page 0 of each of the top kTablePages blocks).
+    virtual u32 TablePages() const { return kTablePages; }
+    virtual void TablePagePlace(u32 i, u32& block, u32& page);
+    // Read page i of DUT d (chip byte order, m_page_sz_bytes): true when it
+    // gives the DUT's table, whose bad blocks it marks (MarkBad). By default
+    // the Linux-MTD-style decode (TagAcceptedOn, TableByteOffset).
+    virtual bool TablePageTake(u32 d, u32 i, const u8* page);
+    // The line for an active DUT without a table among DUTs with one.
+    virtual void PostFreshMixed(u32 d);
 
     // ---- frame services ----
+    // Kept partition j of DUT d: the DUT fails when every block of it is bad
+    // ("Not enough good blocks ..."); with ignoredLines each of its bad
+    // blocks is posted ("BB found & ignored ...").
+    void KeptReport(u32 d, u32 j, const BadBlkTable* list, u32 listed, bool ignoredLines);
+    // Each DUT whose block for logical `block` is one of its listed bad
+    // blocks gets no data for the page (mode per DUT); with the debug level
+    // not 0, page 0 posts lineFmt (socket, block) for it.
+    void BlankBadBlocks(u32 block, u32 page, DATA_MODE_E& mode, u8** data, const char* lineFmt);
+    // DUT d's listed bad blocks: "SKT:%d, Blocks mapped %d --> %d" where the
+    // block maps elsewhere, and with notUsedLines "... --> Not used" where it
+    // maps to itself.
+    void PrintMappedRows(u32 d, bool notUsedLines);
+    // Marks block b bad for DUT d in the read-back's result (b below N).
+    void MarkBad(u32 d, u32 b);
     // The generated table page of DUT d for logical block `block` (copy: main
     // or mirror) in page (m_page_sz_bytes): every byte 0xFF, the tag "Bbt0"
     // or "1tbB", 01, FF at page bytes 512..517, the entries (MtdBbtPage) of
@@ -253,6 +284,7 @@ private:
         void CountSet(u32 n) { m_part_count = n; }
         void IdentityFill() { IdentityFillSet(true); }
         using PartitionMaps::SkipPlace;
+        void TopDownPlace(u32 d, u32 j, const BadBlockMgr::BadBlkTable* list, u32 listed);
         u32* Entries(u32 d) { return MapEntries(d); }
 
     protected:

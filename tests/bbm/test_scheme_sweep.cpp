@@ -394,6 +394,7 @@ const std::map<u32, LeastSettings>& Table() {
         {234, {QmpTop(), {}, true}},
         {252, {QmpTop(), {}, true}},
         {257, {QmpTop(), {}, true}},
+        {281, {QmpTop(), {}, true}},  // the boot area keeps its bad blocks in place
         {284, {QmpTop(), {}, true}},  // the boot area keeps its bad blocks in place
         {221, {Qmp(), {}}},
         {231, {Qmp(), {}}},
