@@ -326,4 +326,9 @@ namespace ChildText {
 inline constexpr char kUnsupportedFormat[] = "%s ID=0x%02X";
 inline constexpr char kUnsupported[] = "Unsupported ";
 inline constexpr char kNotConstructed[] = "Error, BBM not contructed";
+// The composites that give a FlashFX scheme the last part of the chip.
+inline constexpr char kOnly2048[] = "Only 2048 page devices supportted by this BBM now";
+inline constexpr char kFxNotConstructed[] = "FX41 not contructed";
+inline constexpr char kTranslateOverRange[] = "BlockNumTranslate() blk over range!";
+inline constexpr char kDbgTranslate[] = "BlockNumTranslate blk = %d translated_block_nums[0] = %d\n";
 }  // namespace ChildText

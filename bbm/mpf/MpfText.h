@@ -211,6 +211,24 @@ inline constexpr char kDbgInitial[] = "BBMgr_MBBS_MPF_BCH4::BB_InitialHandleBBMa
 inline constexpr char kDbgInitialExist[] = "BBMgr_MBBS_MPF_BCH4::BB_InitialHandleBBMark m_BBTExist 0x%X\n";
 }  // namespace MbbsText
 
+// "Qualcomm V2.1 FlashFXPro 4" (279): QMP v2.1 in front, FlashFX Pro 4.1
+// from the last partition's start to the chip's end.
+namespace QmpFxText {
+// The last partition's Start, named with n - 1 as a signed number.
+inline constexpr char kSettingLastStart[] = "QMP Partition %d Start";
+inline constexpr char kDbgInitialize[] = "BBMgr_QualcommMPF_21_FX4::Initialize () m_dev_word_size = #%dByte\n";
+inline constexpr char kEvtFxStart[] = "m_FXstartBlock= #%d \n";
+inline constexpr char kDbgDevBlocks[] = "m_dev_blocks= %d\n";
+inline constexpr char kQmpNotConstructed[] = "QualcommMPF V2.1 not contructed";
+inline constexpr char kDbgTranslated[] = "blk %d, translated_block_nums[3] %d\n";
+// Refusals of layouts the FlashFX area cannot take.
+inline constexpr char kDataOffsetWithFx[] =
+    "QMP Data Offset of %u blocks: the FlashFX partition takes no data offset (set 0).";
+inline constexpr char kFxStartPastDevice[] = "QMP Partition %d Start %u leaves no block of the %u for FlashFX.";
+inline constexpr char kNoMemory[] = "Not Enough Available memory.";
+inline constexpr char kDtor[] = "BBMgr_QualcommMPF_21_FX4: dtor\n";
+}  // namespace QmpFxText
+
 // The EFS schemes (9, 56, 43).
 namespace EfsText {
 inline constexpr char kDevStart[] = "EFS: Device Start block";

@@ -10,7 +10,6 @@
 //   [M, N - R)      scheme 210, block - M
 //   [N - R, N)      scheme 108's reserve
 #include <cstdio>
-#include <cstring>
 
 #include "BBSchemeUnit.h"
 #include "bbm/SchemeChild.h"
@@ -33,9 +32,6 @@ public:
     bool BadBlocksReadNotify() override;
     int QueryExpOnChipECCState(int block) override;
 
-    // The spare-area signature of the FlashFX header pages.
-    static constexpr u8 kSignature[8] = {0xFF, 0xFF, 0x8A, 0x0C, 0x13, 0x0F, 0xBB, 0xBB};
-
 private:
     // P: the FlashFX child's blocks, its two header blocks the last.
     u32 FxBlocks() { return m_fx_p->NumBlocksProgGet(); }
@@ -51,14 +47,8 @@ BB_SCHEME_UNIT(BBMgr_Monahans_FX41_MIX, 236, "Monahans_FX41_MIX", "..\\BBMgr_Mon
 
 BBMgr_Monahans_FX41_MIX::~BBMgr_Monahans_FX41_MIX() {
     dbgprintf("%s", MonFxText::kDtor);
-    if (m_mon_p) {
-        m_mon_p->DeleteObj();
-        m_mon_p = nullptr;
-    }
-    if (m_fx_p) {
-        m_fx_p->DeleteObj();
-        m_fx_p = nullptr;
-    }
+    SchemeChildRelease(m_mon_p);
+    SchemeChildRelease(m_fx_p);
 }
 
 void BBMgr_Monahans_FX41_MIX::Initialize() {
@@ -89,12 +79,8 @@ void BBMgr_Monahans_FX41_MIX::Initialize() {
         fx.img_blocks = m_params.img_blocks - (R + M);
         m_fx_p = SchemeChildConstruct(&fx, 210, _BBFileName);
     }
-    if (m_mon_p == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, MonFxText::kMonNotConstructed);
-    m_mon_p->Initialize();
-    m_mon_p->NewImageDataNotify();
-    if (m_fx_p == nullptr) MgrErrorRaise(553, __LINE__, _BBFileName, MonFxText::kFxNotConstructed);
-    m_fx_p->Initialize();
-    m_fx_p->NewImageDataNotify();
+    SchemeChildStart(m_mon_p, m_api_p, _BBFileName, MonFxText::kMonNotConstructed);
+    SchemeChildStart(m_fx_p, m_api_p, _BBFileName, MonFxText::kFxNotConstructed);
 
     // The two header blocks always carry data.
     const u32 P = FxBlocks();
@@ -137,8 +123,7 @@ void BBMgr_Monahans_FX41_MIX::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode
     }
     if (block >= m_dev_blocks - m_rsv_blk_num) MgrErrorRaise(553, __LINE__, _BBFileName, MonFxText::kPageOverRange);
     m_fx_p->PageDataGet(block - M, 0, mode, data, info);
-    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d)
-        if (data[d] != nullptr) std::memcpy(data[d] + m_mainarea_sz_bytes, kSignature, sizeof kSignature);
+    FxHeaderSignatureStamp(data, m_mainarea_sz_bytes);
 }
 
 int BBMgr_Monahans_FX41_MIX::ReportBadBlock(u16 dutMask, u32 block) {

@@ -328,7 +328,7 @@ namespace MonFxText {
 inline constexpr char kSettingMonBlocks[] = "MONFX41_MIX: Monahans blocks";
 using MonText::kSettingRsvNum;
 inline constexpr char kDbgInitialize[] = "BBMgr_Monahans_FX41_MIX::Initialize () m_dev_word_size = #%dByte\n";
-inline constexpr char kOnly2048[] = "Only 2048 page devices supportted by this BBM now";
+using ChildText::kOnly2048;
 // No front area, or front and reserve leave the FlashFX area no block.
 inline constexpr char kAreasOverRange[] =
     "MONFX41_MIX: Monahans blocks %u and reserved blocks %u leave no blocks of the %u for FlashFX";
@@ -336,9 +336,9 @@ inline constexpr char kEvtAreas[] =
     "Monahans Managed Area takes #%d blocks(in the front of the chip) and reserved #%d blocks for BB(at the end of "
     "the chip)\n";
 inline constexpr char kMonNotConstructed[] = "Monahans not contructed";
-inline constexpr char kFxNotConstructed[] = "FX41 not contructed";
-inline constexpr char kTranslateOverRange[] = "BlockNumTranslate() blk over range!";
-inline constexpr char kDbgTranslate[] = "BlockNumTranslate blk = %d translated_block_nums[0] = %d\n";
+using ChildText::kFxNotConstructed;
+using ChildText::kTranslateOverRange;
+using ChildText::kDbgTranslate;
 inline constexpr char kPageOverRange[] = "PageDataGet() block_num over range!";
 inline constexpr char kDtor[] = "BBMgr_Monahans_FX41_MIX: dtor\n";
 }  // namespace MonFxText

@@ -451,6 +451,7 @@ const std::map<u32, LeastSettings>& Table() {
         {222, {{{"Ost: Manufactory ID", 0xEC}, {"Ost: Device ID", 0xD3}, {"Ost: Number of Reserved blocks", 40}}, {}}},
         {152, {}}, {240, {}},
         {236, {{{"MON: Number of Reserved blocks", 5}}, {}}},
+        {279, {Qmp21(), {}}},
         {203, {{{"Torvelm FileSystem Partition Length", 100}}, {}}},
         {213, {MtkMtd(), [](SchemeFixture& f) { f.params.img_blocks = 20; }}},
         {214, {{}, [](SchemeFixture& f) { f.params.blk_bad_max = 20; }}},

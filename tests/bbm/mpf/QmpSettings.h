@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bbm/SchemeFixture.h"
+#include "bbm/mpf/MpfText.h"
 #include "bbm/mpf/QmpPartitionModel.h"
 
 namespace bbmtest {
@@ -28,6 +29,20 @@ inline Settings QmpSettings(const std::vector<QmpPart>& parts) {
         s.push_back({QmpName(QmpText::kSettingStart, j + 1), p.start});
         s.push_back({QmpName(QmpText::kSettingEnd, j + 1), p.end});
         s.push_back({QmpName(QmpText::kSettingLength, j + 1), p.len});
+    }
+    return s;
+}
+
+// The QMP v2.1 form: "QMP Max Partitions" = parts.size(), "QMP Data Offset"
+// = offsetBlocks whole blocks of the default chip, partitions numbered from 0.
+inline Settings QmpV21Settings(const std::vector<QmpPart>& parts, u32 offsetBlocks = 0) {
+    const u32 blockWords = 2112 * 64;
+    Settings s = {{Qmp21Text::kSettingMaxPartitions, (u32)parts.size()},
+                  {Qmp21Text::kSettingDataOffset, offsetBlocks * blockWords}};
+    for (unsigned j = 0; j < parts.size(); ++j) {
+        s.push_back({QmpName(QmpText::kSettingStart, j), parts[j].start});
+        s.push_back({QmpName(QmpText::kSettingEnd, j), parts[j].end});
+        s.push_back({QmpName(QmpText::kSettingLength, j), parts[j].len});
     }
     return s;
 }

@@ -29,20 +29,12 @@ using bbmtest::SchemeFixture;
 using bbmtest::Settings;
 
 const u32 kUnmapped = BadBlockMgr::BLOCK_UNMAPPED;
-const u32 kBlockWords = 2112 * 64;  // one block of the default chip, main and spare area
 const QmpPart kUnusedPart{0xFFFFFFFFu, 0xFFFFFFFFu, 0};
 
 // "QMP Max Partitions" = parts.size(), "QMP Data Offset" = offsetBlocks
 // whole blocks, partitions numbered from 0.
 Settings V21(const std::vector<QmpPart>& parts, u32 offsetBlocks = 0) {
-    Settings s = {{Qmp21Text::kSettingMaxPartitions, (u32)parts.size()},
-                  {Qmp21Text::kSettingDataOffset, offsetBlocks * kBlockWords}};
-    for (unsigned j = 0; j < parts.size(); ++j) {
-        s.push_back({QmpName(QmpText::kSettingStart, j), parts[j].start});
-        s.push_back({QmpName(QmpText::kSettingEnd, j), parts[j].end});
-        s.push_back({QmpName(QmpText::kSettingLength, j), parts[j].len});
-    }
-    return s;
+    return bbmtest::QmpV21Settings(parts, offsetBlocks);
 }
 
 std::set<u32> Range(u32 lo, u32 hi) {  // lo..hi - 1
