@@ -291,17 +291,7 @@ bool BBMgrRBA4BCM::TableBlocksPlace(u32 d, char* line, size_t size) {
 }
 
 void BBMgrRBA4BCM::ScanEnd() {
-    if (m_family.mapDump) {
-        dbgprintf("%s", RbaText::kDbgRuleEq);
-        for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
-            const u32* map = BlockMap(d);
-            dbgprintf(RbaText::kDbgSocket, (int)SocketNumChange(d + 1));
-            for (u32 m = 0; m < m_dev_blocks; ++m)
-                if (map[m] != m) dbgprintf(RbaText::kDbgLogPhy, (int)m, (int)map[m]);
-            dbgprintf("%s", RbaText::kDbgRuleDash);
-        }
-        dbgprintf("%s", RbaText::kDbgRuleEq);
-    }
+    if (m_family.mapDump) BlockMapDump();
     dbgprintf("%s", RbaText::kDbgBmpGenerate);
 }
 

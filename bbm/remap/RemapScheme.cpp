@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "bbm/remap/RemapText.h"
 #include "ose.h"
 
 RemapScheme::RemapScheme(const BB_SCHEME_ARGS& a, const RemapLayout& layout)
@@ -191,4 +192,16 @@ void RemapScheme::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data,
     } else {
         OtherPageData(block, page, mode, data);
     }
+}
+
+void RemapScheme::BlockMapDump() const {
+    dbgprintf("%s", RbaText::kDbgRuleEq);
+    for (u32 d = 0; d < MAX_SOCKET_NUM; ++d) {
+        const u32* map = BlockMap(d);
+        dbgprintf(RbaText::kDbgSocket, (int)SocketNumChange(d + 1));
+        for (u32 m = 0; m < m_dev_blocks; ++m)
+            if (map[m] != m) dbgprintf(RbaText::kDbgLogPhy, (int)m, (int)map[m]);
+        dbgprintf("%s", RbaText::kDbgRuleDash);
+    }
+    dbgprintf("%s", RbaText::kDbgRuleEq);
 }

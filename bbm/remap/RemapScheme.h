@@ -148,6 +148,9 @@ protected:
     u8* TablePage(u32 d) const { return m_table_page[d].get(); }
     u32* BlockMap(u32 d) const { return m_block_map[d].get(); }
     const char* File() const { return m_layout.file; }
+    // Every socket's block map on the debug channel: the blocks that do not
+    // map to themselves, between rules.
+    void BlockMapDump() const;
 
 private:
     void TablesFree();
