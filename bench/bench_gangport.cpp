@@ -1,6 +1,8 @@
 // Host time to move one 2,112-byte page through the gang port into four chip
 // models (command, address cycles, data, confirm), against a plain copy of the
-// same bytes into four page stores, in the same run.
+// same bytes into four page stores, in the same run. The floor makes its
+// page stores as it copies, as the chip models must (and, for reference,
+// also copies into stores made before the timing).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -67,18 +69,34 @@ int main() {
         }
     }
 
-    std::vector<std::vector<unsigned char>> stores(4, std::vector<unsigned char>((size_t)kPages * kPage));
+    // The floor, twice: into page stores made as the copy needs them (a chip
+    // model stores a page the first time it is written, as bench_job's floor
+    // does), and into stores made and touched before the timing.
+    std::vector<std::unique_ptr<unsigned char[]>> fresh[4];
+    for (auto& s : fresh) s.resize(kPages);
     auto t0 = Clock::now();
+    for (unsigned row = 0; row < kPages; ++row)
+        for (auto& s : fresh) {
+            s[row].reset(new unsigned char[kPage]);
+            std::memcpy(s[row].get(), page.data(), kPage);
+        }
+    const double fresh_s = Seconds(t0, Clock::now());
+    std::vector<std::vector<unsigned char>> stores(4, std::vector<unsigned char>((size_t)kPages * kPage));
+    t0 = Clock::now();
     for (unsigned row = 0; row < kPages; ++row)
         for (auto& s : stores) std::memcpy(s.data() + (size_t)row * kPage, page.data(), kPage);
     const double copy_s = Seconds(t0, Clock::now());
     unsigned check = 0;
     for (auto& s : stores) check += s[(size_t)(kPages / 2) * kPage + 5];
+    for (auto& s : fresh) check += s[kPages / 2][5];
 
-    const double gang_us = gang_s * 1e6 / kPages, copy_us = copy_s * 1e6 / kPages;
+    const double gang_us = gang_s * 1e6 / kPages, copy_us = copy_s * 1e6 / kPages, fresh_us = fresh_s * 1e6 / kPages;
     std::printf("pages: %u of %u bytes, 4 sockets (check %u)\n", kPages, kPage, check);
     std::printf("gang port into four chip models: %.2f us per page\n", gang_us);
-    std::printf("plain copy into four page stores: %.3f us per page\n", copy_us);
-    std::printf("ratio: %.1f\n", copy_us > 0 ? gang_us / copy_us : 0.0);
+    std::printf("plain copy into four new page stores: %.3f us per page\n", fresh_us);
+    std::printf("ratio: %.1f (target <= 8)%s\n", fresh_us > 0 ? gang_us / fresh_us : 0.0,
+                fresh_us > 0 && gang_us / fresh_us <= 8 ? "" : "  OVER");
+    std::printf("plain copy into four page stores touched before: %.3f us per page, ratio %.1f\n", copy_us,
+                copy_us > 0 ? gang_us / copy_us : 0.0);
     return 0;
 }

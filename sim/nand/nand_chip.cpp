@@ -179,7 +179,7 @@ void NandChip::SetPower(bool on) {
     m_fail = 0;
     m_busy_until = 0;
     m_array_busy_until = 0;
-    std::fill(m_reg.begin(), m_reg.end(), 0xFF);
+    std::memset(m_reg.data(), 0xFF, m_reg.size());
 }
 
 void NandChip::SetPresent(bool present) { m_present = present; }
@@ -417,7 +417,7 @@ void NandChip::Command(uint8_t c) {
         return;
     case kCmdProgram1:
         // The data-input command clears the page register.
-        std::fill(m_reg.begin(), m_reg.end(), 0xFF);
+        std::memset(m_reg.data(), 0xFF, m_reg.size());
         m_read_valid = false;
         m_copy_ready = false;
         m_copy_back = false;
@@ -573,13 +573,13 @@ void NandChip::DoPageLoad(bool copy_back) {
         if (src)
             std::memcpy(m_reg.data(), src, m_page_bytes);
         else
-            std::fill(m_reg.begin(), m_reg.end(), 0xFF);
+            std::memset(m_reg.data(), 0xFF, m_reg.size());
     } else {
         const uint8_t* src = PageData(m_row);
         if (src)
             std::memcpy(m_reg.data(), src, m_page_bytes);
         else
-            std::fill(m_reg.begin(), m_reg.end(), 0xFF);
+            std::memset(m_reg.data(), 0xFF, m_reg.size());
         if (!copy_back && !m_flips.empty()) {
             auto it = m_flips.find(m_row);
             if (it != m_flips.end())
