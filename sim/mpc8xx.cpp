@@ -34,11 +34,22 @@ void MemController::SetBoard(Board b, unsigned ws) {
         m_or3 = 0;
         break;
     }
+    Notify();
+}
+
+void MemController::OnFpgaAccessTime(std::function<void(uint64_t)> f) {
+    m_on_access_time = std::move(f);
+    Notify();
+}
+
+void MemController::Notify() {
+    const bool on_fpga = (m_br3 & 0xFFF00000u) == kFpgaBase || (m_br0 & 0xFFF00000u) == kFpgaBase;
+    if (m_on_access_time && on_fpga) m_on_access_time(AccessNs(WaitStates()));
 }
 
 unsigned MemController::WaitStates() const {
-    if (m_board == Board::Cs3) return (m_or3 >> 4) & 0xF;
-    if (m_board == Board::Cs0) return (m_or0 >> 4) & 0xF;
+    if ((m_br3 & 0xFFF00000u) == kFpgaBase) return (m_or3 >> 4) & 0xF;
+    if ((m_br0 & 0xFFF00000u) == kFpgaBase) return (m_or0 >> 4) & 0xF;
     return 0;
 }
 
@@ -58,8 +69,9 @@ void MemController::Write(uint32_t offset, int, uint32_t value) {
     case 0x04: m_or0 = value; break;
     case 0x18: m_br3 = value; break;
     case 0x1C: m_or3 = value; break;
-    default: break;
+    default: return;
     }
+    Notify();
 }
 
 Board BoardFromName(const std::string& name, bool* ok) {

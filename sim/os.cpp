@@ -264,7 +264,7 @@ OSBUFSIZE sigsize(union SIGNAL** sig) { return sim::Os::Get().SigSize(sig); }
 void free_buf(union SIGNAL** sig) { sim::Os::Get().FreeBuf(sig); }
 PROCESS current_process(void) { return sim::Os::Get().CurrentProcess(); }
 void stop(PROCESS pid) { sim::Os::Get().Stop(pid); }
-void delay(OSTIME ms) { sim::DeviceClock().AdvanceNs(uint64_t(ms) * 1000000u); }
+void delay(OSTIME ms) { sim::DeviceClock().AdvanceNs(uint64_t(ms) * 1000000u, sim::TimeUse::Delay); }
 OSTICK get_ticks(void) { return sim::DeviceClock().NowUs(); }
 
 int dbgprintf(const char* fmt, ...) {

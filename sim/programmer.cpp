@@ -13,6 +13,8 @@ Programmer::Programmer(const ProgrammerConfig& cfg) : m_cfg(cfg) {
     Os::Get().DebugClear();
     m_mc = std::make_unique<MemController>(cfg.board);
     m_fpga = std::make_unique<Fpga>(cfg.fpga_version, cfg.fpga_revision);
+    // The FPGA's accesses take the time its chip select is set up for.
+    m_mc->OnFpgaAccessTime([f = m_fpga.get()](uint64_t ns) { f->SetAccessNs(ns); });
     m_host = std::make_unique<Host>(cfg.host);
     const ChipDescription& desc = cfg.chip ? *cfg.chip : K9K8G08U0A();
     for (unsigned d = 0; d < 4; ++d) {
@@ -46,6 +48,7 @@ Programmer::Programmer(const ProgrammerConfig& cfg) : m_cfg(cfg) {
 
 Programmer::~Programmer() {
     Unload();
+    m_mc->OnFpgaAccessTime({});
     m_fpga.reset();
     m_mc.reset();
 }

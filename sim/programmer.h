@@ -38,6 +38,7 @@ struct CallResult {
     bool faulted = false;    // the simulated hardware reported a fault
     std::string fault;
     uint64_t device_time_us = 0;
+    Clock::Uses device_use_ns{};  // the device time, by what it was spent on
     double host_time_ms = 0;
     bool ok() const { return !raised && !faulted; }
 };
@@ -77,6 +78,7 @@ public:
         CallResult r;
         r.name = name;
         uint64_t t0 = DeviceClock().NowNs();
+        const Clock::Uses u0 = DeviceClock().Booked();
         auto h0 = std::chrono::steady_clock::now();
         try {
             r.result = (int)f();
@@ -88,6 +90,7 @@ public:
             r.fault = e.what();
         }
         r.device_time_us = (DeviceClock().NowNs() - t0) / 1000;
+        for (size_t i = 0; i < u0.size(); ++i) r.device_use_ns[i] = DeviceClock().Booked()[i] - u0[i];
         r.host_time_ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - h0).count();
         return r;

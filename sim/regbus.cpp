@@ -138,7 +138,7 @@ private:
 
 void RegBus::WriteRep16(uintptr_t addr, RegValues v, uint32_t n) {
     uint32_t off = 0;
-    if (RegDevice* d = Span(addr, 2, 2, &off))
+    if (RegDevice* d = m_bulk ? Span(addr, 2, 2, &off) : nullptr)
         d->WriteRep16(off, v, n);
     else
         BusAccesses(*this, addr).RegDevice::WriteRep16(0, v, n);
@@ -146,7 +146,7 @@ void RegBus::WriteRep16(uintptr_t addr, RegValues v, uint32_t n) {
 
 uint32_t RegBus::WriteReadRep16(uintptr_t wr, uintptr_t rd, RegValues v, uint32_t n, uint16_t* read_or, bool stop) {
     uint32_t wo = 0, ro = 0;
-    RegDevice* dw = Span(wr, 2, 2, &wo);
+    RegDevice* dw = m_bulk ? Span(wr, 2, 2, &wo) : nullptr;
     RegDevice* dr = dw ? Span(rd, 2, 2, &ro) : nullptr;
     if (dw && dw == dr) return dw->WriteReadRep16(wo, ro, v, n, read_or, stop);
     const uintptr_t base = wr < rd ? wr : rd;
@@ -155,7 +155,7 @@ uint32_t RegBus::WriteReadRep16(uintptr_t wr, uintptr_t rd, RegValues v, uint32_
 
 void RegBus::WriteBlock32(uintptr_t addr, const uint8_t* data, uint32_t words) {
     uint32_t off = 0;
-    if (RegDevice* d = Span(addr, 4ull * words, 4, &off))
+    if (RegDevice* d = m_bulk ? Span(addr, 4ull * words, 4, &off) : nullptr)
         d->WriteBlock32(off, data, words);
     else
         BusAccesses(*this, addr).RegDevice::WriteBlock32(0, data, words);
@@ -163,7 +163,7 @@ void RegBus::WriteBlock32(uintptr_t addr, const uint8_t* data, uint32_t words) {
 
 uint32_t RegBus::PollWhile32(uintptr_t addr, uint32_t mask, uint32_t max, uint32_t* last) {
     uint32_t off = 0;
-    if (RegDevice* d = Span(addr, 4, 4, &off)) return d->PollWhile32(off, mask, max, last);
+    if (RegDevice* d = m_bulk ? Span(addr, 4, 4, &off) : nullptr) return d->PollWhile32(off, mask, max, last);
     return BusAccesses(*this, addr).RegDevice::PollWhile32(0, mask, max, last);
 }
 

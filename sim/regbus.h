@@ -88,6 +88,11 @@ public:
     uint32_t WriteReadRep16(uintptr_t wr, uintptr_t rd, RegValues v, uint32_t n, uint16_t* read_or, bool stop);
     void WriteBlock32(uintptr_t addr, const uint8_t* data, uint32_t words);
     uint32_t PollWhile32(uintptr_t addr, uint32_t mask, uint32_t max, uint32_t* last);
+    // Off: every repeated form goes one access at a time, through the
+    // decode of the single accesses (what the bulk paths must equal, in
+    // results and in device time).
+    void SetBulkForms(bool on) { m_bulk = on; }
+    bool BulkForms() const { return m_bulk; }
     // Special-purpose registers (mfspr).
     void SetSpr(uint32_t spr, uint32_t value);
     uint32_t Spr(uint32_t spr) const;
@@ -117,6 +122,7 @@ private:
     unsigned m_nwindows = 0;
     SprEntry m_spr[kMaxSprs] = {};
     unsigned m_nspr = 0;
+    bool m_bulk = true;
 };
 
 // The one bus of the simulated programmer (constant-initialised).

@@ -159,7 +159,7 @@ void Fpga::PollBusy(unsigned mask) {
         const uint64_t until = m_chips[d]->BusyUntilNs();
         if (now < until && until > latest) latest = until;
     }
-    if (latest) m_clk.AdvanceTo(std::min(now + kPollNs, latest));
+    if (latest) m_clk.AdvanceTo(std::min(now + kPollNs, latest), TimeUse::ChipWait);
 }
 
 uint16_t Fpga::Sample(unsigned d) {
@@ -172,7 +172,7 @@ uint16_t Fpga::Sample(unsigned d) {
 void Fpga::GangWrite(uint16_t value) {
     BusCheck();
     ++m_gang_writes;
-    m_clk.AdvanceNs(kCycleNs);
+    m_clk.AdvanceNs(m_port_ns, TimeUse::Port);
     const unsigned with_chip = ActiveMask() & m_chip_mask;
     if (!with_chip) return;
     const bool cle = CleLevel(), ale = AleLevel();
@@ -187,7 +187,7 @@ uint16_t Fpga::GangRead() {
     const unsigned act = ActiveMask();
     const unsigned with_chip = act & m_chip_mask;
     if (with_chip) PollBusy(with_chip);
-    m_clk.AdvanceNs(kCycleNs);
+    m_clk.AdvanceNs(m_port_ns, TimeUse::Port);
     const bool per_dut = (m_regs[26] & 0x08) != 0;
     const uint16_t cmp = m_stuck.empty() ? m_cmp_value : (uint16_t)(ApplyStuck(kCmpValue, 2, m_cmp_value) & 0xFFFF);
     const uint16_t keep = (uint16_t)~m_cmp_mask;
@@ -207,7 +207,7 @@ uint16_t Fpga::GangRead() {
 void Fpga::SingleWrite(uint16_t value) {
     BusCheck();
     ++m_single_cycles;
-    m_clk.AdvanceNs(kCycleNs);
+    m_clk.AdvanceNs(m_port_ns, TimeUse::Port);
     unsigned d = (m_regs[6] >> 8) & 3;
     if (m_chips[d]) m_chips[d]->WriteCycle(CleLevel(), AleLevel(), (uint8_t)value);
 }
@@ -217,18 +217,24 @@ uint16_t Fpga::SingleRead() {
     ++m_single_cycles;
     unsigned d = (m_regs[6] >> 8) & 3;
     PollBusy(1u << d);
-    m_clk.AdvanceNs(kCycleNs);
+    m_clk.AdvanceNs(m_port_ns, TimeUse::Port);
     return Sample(d);
 }
 
 // ---------------------------------------------------------------- bus access
 
+// Every access costs its bus time first; a port cycle's is its own.
 uint32_t Fpga::Read(uint32_t off, int width) {
     // First: the sequencer's control register is what the processor polls.
-    if (off != kSmCtrl) return ReadRegister(off, width);
+    if (off != kSmCtrl) {
+        if (off != kGangPort && off != kSinglePort) m_clk.AdvanceNs(m_access_ns, TimeUse::Access);
+        return ReadRegister(off, width);
+    }
     if (SequencerBusy()) {
-        m_clk.AdvanceNs(kSeqPollNs);  // the processor's poll
+        m_clk.AdvanceNs(m_access_ns, TimeUse::SeqPoll);
         SeqAdvanceWhenDue();
+    } else {
+        m_clk.AdvanceNs(m_access_ns, TimeUse::Access);
     }
     uint32_t v = (m_seq[(kSmCtrl - kSeqBase) / 4] & ~0xFFu) | m_seq_status;
     if (width == 2) v &= 0xFFFF;
@@ -268,6 +274,7 @@ uint32_t Fpga::ReadRegister(uint32_t off, int width) {
 }
 
 void Fpga::Write(uint32_t off, int width, uint32_t value) {
+    if (off != kGangPort && off != kSinglePort) m_clk.AdvanceNs(m_access_ns, TimeUse::Access);
     if (off >= kRamBase) {
         uint8_t* p = &m_ram[off - kRamBase];
         if (width == 2) {
@@ -340,7 +347,7 @@ void Fpga::WriteRep16(uint32_t off, RegValues v, uint32_t n) {
     if (n == 0) return;
     BusCheck();
     m_gang_writes += n;
-    m_clk.AdvanceNs(kCycleNs * n);
+    m_clk.AdvanceNs(m_port_ns * n, TimeUse::Port);
     const unsigned with_chip = ActiveMask() & m_chip_mask;
     for (unsigned d = 0; d < 4; ++d)
         if (with_chip & (1u << d)) m_chips[d]->WriteData(v.b8, n);
@@ -358,6 +365,7 @@ uint32_t Fpga::WriteReadRep16(uint32_t wr, uint32_t rd, RegValues v, uint32_t n,
         done += k;
         if ((m != 0 && stop) || done == n) break;
         // A socket that cannot be served in bulk here: one pair by hand.
+        m_clk.AdvanceNs(m_access_ns, TimeUse::Access);
         m_cmp_value = (uint16_t)v[done++];
         const uint16_t r = GangRead();
         acc = (uint16_t)(acc | r);
@@ -402,7 +410,8 @@ uint32_t Fpga::GangCompareBulk(RegValues v, uint32_t n, uint16_t* read_or, bool 
         if (m != 0 && stop) break;
     }
     m_gang_reads += i;
-    m_clk.AdvanceNs(kCycleNs * i);
+    m_clk.AdvanceNs(m_access_ns * i, TimeUse::Access);  // the compare values
+    m_clk.AdvanceNs(m_port_ns * i, TimeUse::Port);
     m_cmp_value = (uint16_t)v[i - 1];
     for (unsigned d = 0; d < 4; ++d) {
         if (!(act & (1u << d))) continue;
@@ -423,6 +432,7 @@ void Fpga::WriteBlock32(uint32_t off, const uint8_t* data, uint32_t words) {
         RegDevice::WriteBlock32(off, data, words);
         return;
     }
+    m_clk.AdvanceNs(m_access_ns * words, TimeUse::Access);
     std::memcpy(&m_ram[off - kRamBase], data, 4ull * words);
 }
 
@@ -442,11 +452,12 @@ uint32_t Fpga::PollWhile32(uint32_t off, uint32_t mask, uint32_t max, uint32_t* 
                 const uint64_t now = m_clk.NowNs();
                 uint64_t same = max - i;  // a hung sequencer never answers otherwise
                 if (!m_seq_hang) {
-                    const uint64_t to_wake = m_seq_wake > now ? (m_seq_wake - now + kSeqPollNs - 1) / kSeqPollNs : 1;
+                    const uint64_t a = m_access_ns;
+                    const uint64_t to_wake = m_seq_wake > now ? (m_seq_wake - now + a - 1) / a : 1;
                     same = std::min<uint64_t>(same, to_wake - 1);
                 }
                 if (same) {
-                    m_clk.AdvanceNs(kSeqPollNs * same);
+                    m_clk.AdvanceNs(m_access_ns * same, TimeUse::SeqPoll);
                     i += (uint32_t)same;
                     *last = v;
                     continue;
@@ -455,8 +466,12 @@ uint32_t Fpga::PollWhile32(uint32_t off, uint32_t mask, uint32_t max, uint32_t* 
         } else {
             const uint32_t v = Read(off, 4);
             *last = v;
-            // An idle sequencer answers the same for ever, at no cost.
-            if ((v & mask) != 0) return max;
+            // An idle sequencer answers the same for ever: the remaining
+            // reads cost their time and change nothing.
+            if ((v & mask) != 0) {
+                m_clk.AdvanceNs(m_access_ns * (max - i - 1), TimeUse::Access);
+                return max;
+            }
             return i + 1;
         }
         const uint32_t v = Read(off, 4);
@@ -491,7 +506,7 @@ void Controller::SetTimerStuck(bool stuck) {
 
 // A read of either width returns the counter (a 32-bit read in its low half).
 uint32_t Controller::TimerDev::Read(uint32_t, int) {
-    DeviceClock().AdvanceNs(kTimerReadNs);
+    DeviceClock().AdvanceNs(kTimerReadNs, TimeUse::Timer);
     return m_c.Timer();
 }
 
@@ -499,7 +514,7 @@ uint32_t Controller::Read(uint32_t off, int width) {
     if (off >= kRegFirst && off <= kRegLast && (off & 3) == 0) {
         uint32_t v = m_regs[(off - kRegFirst) / 4];
         if (off == kStreamCtrl) {
-            if (LoaderBusy()) DeviceClock().AdvanceNs(Fpga::kSeqPollNs);  // the processor's poll
+            if (LoaderBusy()) DeviceClock().AdvanceNs(kBusyReadNs, TimeUse::SeqPoll);  // the processor's poll
             v = (v & ~(kBusy | 0x3800u)) | (LoaderBusy() ? kBusy : 0u) | (LoaderBusy() ? 0u : m_errors);
         }
         return width == 2 ? (v & 0xFFFF) : v;

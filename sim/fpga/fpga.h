@@ -38,20 +38,27 @@
 // CLE and ALE: the register 4 bits of the adapter's CLE and ALE pins
 // (bit pin - 0xA0; default pins 0xBD and 0xBC); in legacy mode bits 0x10 and 0x20.
 //
-// Timing: every gang or single port cycle advances the device clock by 25 ns.
-// A port read while a chip of the cycle is busy first advances the clock to
-// min(now + 1 us, the latest busy end of those chips): the engine's poll loop.
+// Timing: every processor access to the FPGA (a register, the page RAMs, a
+// port) takes the access time of its chip select, which the memory
+// controller sets from its wait states (sim/mpc8xx.h; 100 ns at the board's 3
+// wait states, and so until told otherwise). A gang or single port cycle is
+// such an access with one NAND strobe in it: it takes the access time, at
+// least 25 ns. A port read while a chip of the cycle is busy first advances
+// the clock to min(now + 1 us, the latest busy end of those chips): the
+// engine's poll loop. Bulk forms of these accesses cost what the single
+// accesses would.
 //
 // Page sequencer (accelerated FPGAs 0xF110, 0xF111, 0xF116, 0xF112, 0xF117):
 // a start bit in the control register (0x100 program, 0x200/0x400 compare)
-// runs one page on every active socket. The bus cycles (25 ns each) are sent
-// at the start: the command, the address cycles of slot 0 (or slot 1 for the
+// runs one page on every active socket. The bus cycles (25 ns each, plus
+// 10 ns, one FPGA clock, per wait state in bits 12..14 of the count register)
+// are sent at the start: the command, the address cycles of slot 0 (or slot 1 for the
 // second half) of page buffer 2 (byte d of each slot word goes to DUT d),
 // then for a program the page data from the page RAM and 0x10, for a compare
 // 0x30 when the count register asks for the two-cycle read. The status byte
 // then reads busy (bit 0) until the chips are ready (R/B) and, for the
 // busy-wait register's delay, at least that long; every read of the control
-// register while busy costs 100 ns. A compare reads the page when the chips
+// register is a processor access (above). A compare reads the page when the chips
 // are ready and compares it with the page RAM under the compare mask
 // register: SM_COMP_Q_REG bit d = DUT d differed, bit-error count byte d (or
 // nibble d on FPGAs without the record table) = its differing bits, and on
@@ -138,8 +145,10 @@ public:
 
     static constexpr uint64_t kCycleNs = 25;
     static constexpr uint64_t kPollNs = 1000;
-    static constexpr uint64_t kSeqPollNs = 100;
+    static constexpr uint64_t kSeqWaitStateNs = 10;
     static constexpr uint64_t kSeqReadyTimeoutNs = 2000000;
+    // The access time before the memory controller tells one (3 wait states).
+    static constexpr uint64_t kDefaultAccessNs = 100;
 
     Fpga(uint16_t version = 0xF116, uint8_t revision = 5);
     ~Fpga() override;
@@ -148,6 +157,17 @@ public:
 
     static RegAddr RegAddrOf(uint32_t index) { return kBase + kRegBase + 4 * index; }
     static RegAddr PortAddr(int which);  // 0 single, 1 gang, 2 cmp value, 3 cmp mask, 4 aux
+
+    // Time of one processor access to the FPGA (set by the memory controller).
+    void SetAccessNs(uint64_t ns) {
+        m_access_ns = ns;
+        m_port_ns = std::max(ns, kCycleNs);
+    }
+    uint64_t AccessNs() const { return m_access_ns; }
+    // A processor cycle on a port: an access with a NAND strobe in it.
+    uint64_t PortCycleNs() const { return m_port_ns; }
+    // One NAND cycle of the sequencer, stretched by its wait-state field.
+    uint64_t SeqCycleNs() const { return kCycleNs + ((m_seq[(kSmCount - kSeqBase) / 4] >> 12) & 7) * kSeqWaitStateNs; }
 
     void SetVersion(uint16_t version, uint8_t revision);
     uint16_t Version() const { return (uint16_t)m_regs[12]; }
@@ -298,6 +318,8 @@ private:
     std::array<std::vector<uint8_t>, 4> m_seq_read;  // a compare's page as each socket read it
     Controller* m_ctrl = nullptr;
     Clock& m_clk;
+    uint64_t m_access_ns = kDefaultAccessNs;
+    uint64_t m_port_ns = kDefaultAccessNs;
 };
 
 // The controller's side of a Flux-Stride system: the stream loader's
@@ -316,7 +338,8 @@ private:
 // bytes past the end read 0xFF, a load that reaches past the end sets error
 // bit 0x1000 (the host's fill of a half reads ahead and sets none), and a
 // seek past the end fails. A load keeps the busy bit 0x400 set for 25.6 us per
-// unit; a read of the stream control register while busy costs 100 ns. The
+// unit; a read of the stream control register while busy costs 100 ns (the
+// controller sits on a chip select of its own, not the FPGA's). The
 // page-RAM window may not be read while the multiplexer (bits 30..31) gives
 // the page RAM to the sequencer.
 class Controller : public RegDevice {
@@ -332,6 +355,8 @@ public:
     static constexpr uint32_t kTimerAddr = 0xFA20099Cu;
     // Timer: one tick per microsecond of device time; a read costs 100 ns.
     static constexpr uint64_t kTimerReadNs = 100;
+    // A read of the stream control register while the loader is busy.
+    static constexpr uint64_t kBusyReadNs = 100;
     static constexpr uint32_t kUnitBytes = 512;
     static constexpr uint64_t kUnitNs = 25600;
     static constexpr uint32_t kBusy = 0x400;

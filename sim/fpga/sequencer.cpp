@@ -72,7 +72,7 @@ uint32_t Fpga::SeqDataWords(uint32_t len) const {
 }
 
 void Fpga::SeqCycle(unsigned duts, bool cle, bool ale, const uint8_t* per_dut) {
-    m_clk.AdvanceNs(kCycleNs);
+    m_clk.AdvanceNs(SeqCycleNs(), TimeUse::SeqBus);
     for (unsigned d = 0; d < 4; ++d)
         if ((duts & (1u << d)) && m_chips[d]) m_chips[d]->WriteCycle(cle, ale, per_dut[d]);
 }
@@ -215,15 +215,16 @@ void Fpga::SeqProgramData(unsigned duts) {
     for (unsigned d = 0; d < 4; ++d)
         if ((duts & (1u << d)) && m_chips[d]) chips[nchips++] = m_chips[d];
     const uint32_t n = SeqDataWords(m_seq_len);
+    const uint64_t cycle = SeqCycleNs();
     SeqGatherBytes(n);
     const uint8_t* data = m_seq_low.data();
-    if (n && Settled(chips, nchips, m_clk.NowNs() + kCycleNs)) {
-        m_clk.AdvanceNs(kCycleNs);
+    if (n && Settled(chips, nchips, m_clk.NowNs() + cycle)) {
+        m_clk.AdvanceNs(cycle, TimeUse::SeqBus);
         for (unsigned k = 0; k < nchips; ++k) DataCycles(chips[k], data, n);
-        m_clk.AdvanceNs(kCycleNs * (n - 1));
+        m_clk.AdvanceNs(cycle * (n - 1), TimeUse::SeqBus);
     } else {
         for (uint32_t i = 0; i < n; ++i) {
-            m_clk.AdvanceNs(kCycleNs);
+            m_clk.AdvanceNs(cycle, TimeUse::SeqBus);
             for (unsigned k = 0; k < nchips; ++k) chips[k]->WriteCycle(false, false, data[i]);
         }
     }
@@ -245,12 +246,13 @@ void Fpga::SeqCompareData(unsigned duts) {
         }
     const uint32_t wb = m_seq_word_bytes;
     const uint32_t n = SeqDataWords(m_seq_len);
+    const uint64_t cycle = SeqCycleNs();
     for (unsigned k = 0; k < lanes; ++k)
         if (m_seq_read[k].size() < n) m_seq_read[k].resize(n);
 
     // Read the page: bits 8..15 of every word read 1 (8-bit chips).
-    if (n && Settled(chip, lanes, m_clk.NowNs() + kCycleNs)) {
-        m_clk.AdvanceNs(kCycleNs);
+    if (n && Settled(chip, lanes, m_clk.NowNs() + cycle)) {
+        m_clk.AdvanceNs(cycle, TimeUse::SeqBus);
         for (unsigned k = 0; k < lanes; ++k) {
             uint8_t* out = m_seq_read[k].data();
             if (chip[k])
@@ -258,10 +260,10 @@ void Fpga::SeqCompareData(unsigned duts) {
             else
                 std::fill(out, out + n, (uint8_t)0xFF);
         }
-        m_clk.AdvanceNs(kCycleNs * (n - 1));
+        m_clk.AdvanceNs(cycle * (n - 1), TimeUse::SeqBus);
     } else {
         for (uint32_t i = 0; i < n; ++i) {
-            m_clk.AdvanceNs(kCycleNs);
+            m_clk.AdvanceNs(cycle, TimeUse::SeqBus);
             for (unsigned k = 0; k < lanes; ++k) m_seq_read[k][i] = chip[k] ? chip[k]->ReadCycle() : (uint8_t)0xFF;
         }
     }

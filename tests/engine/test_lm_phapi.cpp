@@ -41,8 +41,10 @@ TEST_F(Phapi, BoardOnChipSelect3AndWaitStates) {
     ASSERT_TRUE(r.ok());
     EXPECT_EQ((prog->memctrl().OR3() >> 4) & 0xF, 7u);
     EXPECT_EQ(prog->memctrl().OR3() & 0xFFFFFF0Fu, 0xFFF00100u);  // other bits kept
+    EXPECT_EQ(prog->fpga().AccessNs(), (2u + 7u) * 20u);  // the FPGA's accesses take the new time
     theLM_Phapi.SetFPGAAccessWS(-1);
     EXPECT_EQ((prog->memctrl().OR3() >> 4) & 0xF, 3u);
+    EXPECT_EQ(prog->fpga().AccessNs(), (2u + 3u) * 20u);
 }
 
 TEST_F(Phapi, BoardOnChipSelect0) {
@@ -51,6 +53,7 @@ TEST_F(Phapi, BoardOnChipSelect0) {
     EXPECT_EQ(theLM_Phapi.BoardTypeGet(), 2);
     theLM_Phapi.SetFPGAAccessWS(5);
     EXPECT_EQ((prog->memctrl().OR0() >> 4) & 0xF, 5u);
+    EXPECT_EQ(prog->fpga().AccessNs(), (2u + 5u) * 20u);
 }
 
 TEST_F(Phapi, PatchBitOfChipSelect3IsCleared) {

@@ -111,7 +111,8 @@ TEST_F(NandApiSm, BusyWaitDelaysTheSequencersFirstPoll) {
                     t = sim::DeviceClock().NowNs() - t0;
                 }).ok());
     EXPECT_GE(t, 500000u);
-    EXPECT_LT(t, 500000u + 60000u);
+    // The page RAM fill before the start is the processor's own accesses.
+    EXPECT_LT(t, 500000u + 60000u + kPage / 4 * prog->fpga().AccessNs());
 }
 
 // ------------------------------------------------------------ start registers
@@ -287,10 +288,11 @@ TEST_F(NandApiSm, SequencerTimeOutAfterItsPollCount) {
                 }).ok());
     EXPECT_EQ(mp, 0xFF);
     EXPECT_EQ(mv, 0xFF);
-    // Every poll of a busy sequencer costs one register read; one more is the
-    // read before the reset pulse.
-    EXPECT_EQ(tp, (1000001u + 1) * Fpga::kSeqPollNs);
-    EXPECT_EQ(tv, (100001u + 1) * Fpga::kSeqPollNs);
+    // Every register access costs its bus time: the polls, the reset pulse
+    // (two read-modify-writes of the control register) and, after a verify,
+    // the read of the compare result.
+    EXPECT_EQ(tp, (1000001u + 4) * prog->fpga().AccessNs());
+    EXPECT_EQ(tv, (100001u + 4 + 1) * prog->fpga().AccessNs());
     EXPECT_TRUE(DebugHas("ProgData_GetResult: SM timeout\n"));
     EXPECT_TRUE(DebugHas("VerData_GetResult: SM timeout\n"));
 }
@@ -619,7 +621,7 @@ TEST_F(NandApiQs, LoaderWaitsAndErrors) {
     prog->fpga().controller().SetLoaderHang(true);
     const u64 t0 = sim::DeviceClock().NowNs();
     ExpectError(Run([&] { api->SD_MassStorageWaitDone(); }), 553, nullptr);
-    EXPECT_EQ(sim::DeviceClock().NowNs() - t0, 750001u * Fpga::kSeqPollNs);
+    EXPECT_EQ(sim::DeviceClock().NowNs() - t0, 750001u * sim::Controller::kBusyReadNs);
     ExpectError(Run([&] { api->QS_MassStorageSetBRAMAddr(0x100); }), 553, "SM_BUSY\n");
     ExpectError(Run([&] { api->SD_MassStorageLoad(2); }), 553, nullptr);
     prog->fpga().controller().SetLoaderHang(false);
@@ -703,7 +705,8 @@ TEST_F(NandApiSm, ClearWithAStuckTimerIsBounded) {
     prog->fpga().controller().SetTimerStuck(true);
     const u64 t0 = sim::DeviceClock().NowNs();
     ASSERT_TRUE(Run([&] { api->SM_Clear(); }).ok());
-    EXPECT_LE(sim::DeviceClock().NowNs() - t0, 100001u * sim::Controller::kTimerReadNs);
+    // The timer reads, and a few register accesses around them.
+    EXPECT_LE(sim::DeviceClock().NowNs() - t0, 100001u * sim::Controller::kTimerReadNs + 16 * prog->fpga().AccessNs());
     prog->fpga().controller().SetTimerStuck(false);
 }
 

@@ -181,7 +181,7 @@ TEST_F(FpgaTest, DutSpecificCeFromTheExtPinRegister) {
 TEST_F(FpgaTest, PortCyclesCostDeviceTimeAndBusyReadsModelThePoll) {
     uint64_t t0 = sim::DeviceClock().NowNs();
     for (int i = 0; i < 8; ++i) Data(0);
-    EXPECT_EQ(sim::DeviceClock().NowNs() - t0, 8 * Fpga::kCycleNs);
+    EXPECT_EQ(sim::DeviceClock().NowNs() - t0, 8 * prog->fpga().PortCycleNs());
 
     Cmd(0x80);
     Addr5(0, 64);
@@ -191,12 +191,12 @@ TEST_F(FpgaTest, PortCyclesCostDeviceTimeAndBusyReadsModelThePoll) {
     Compare(0x40, (uint16_t)~0x40);
     t0 = sim::DeviceClock().NowNs();
     EXPECT_NE(Read(), 0);  // still busy after one poll
-    EXPECT_EQ(sim::DeviceClock().NowNs() - t0, Fpga::kPollNs + Fpga::kCycleNs);
+    EXPECT_EQ(sim::DeviceClock().NowNs() - t0, Fpga::kPollNs + prog->fpga().PortCycleNs());
     int polls = 1;
     while (Read() != 0) ++polls;
     EXPECT_GE(sim::DeviceClock().NowNs(), busy_end);
-    EXPECT_LE(sim::DeviceClock().NowNs(), busy_end + Fpga::kCycleNs);
-    EXPECT_NEAR(polls, (int)(200000 / (Fpga::kPollNs + Fpga::kCycleNs)), 3);
+    EXPECT_LE(sim::DeviceClock().NowNs(), busy_end + prog->fpga().PortCycleNs());
+    EXPECT_NEAR(polls, (int)(200000 / (Fpga::kPollNs + prog->fpga().PortCycleNs())), 3);
 }
 
 TEST_F(FpgaTest, StuckChipCostsOnePollIntervalPerRead) {
@@ -205,7 +205,7 @@ TEST_F(FpgaTest, StuckChipCostsOnePollIntervalPerRead) {
     Compare(0x40, (uint16_t)~0x40);
     uint64_t t0 = sim::DeviceClock().NowNs();
     EXPECT_EQ(Read(), 0x4);
-    EXPECT_EQ(sim::DeviceClock().NowNs() - t0, Fpga::kPollNs + Fpga::kCycleNs);
+    EXPECT_EQ(sim::DeviceClock().NowNs() - t0, Fpga::kPollNs + prog->fpga().PortCycleNs());
 }
 
 TEST_F(FpgaTest, SinglePortReachesTheSelectedSocketOnly) {

@@ -87,17 +87,76 @@ TEST_F(SequencerTest, ProgramsEachSocketAtItsOwnAddress) {
     const uint64_t t0 = sim::DeviceClock().NowNs();
     Go(0x100);
     const uint64_t sent = sim::DeviceClock().NowNs() - t0;
-    EXPECT_EQ(sent, (1 + 5 + kPage + 1) * Fpga::kCycleNs);  // 80h, five address cycles, data, 10h
+    // The start (a read and a write of the control register), then 80h, five
+    // address cycles, the data and 10h.
+    EXPECT_EQ(sent, 2 * f().AccessNs() + (1 + 5 + kPage + 1) * Fpga::kCycleNs);
     EXPECT_EQ(Status(), 1u);
     const int polls = Wait();
     EXPECT_EQ(Status(), 0u);
     // The status stays busy for the chips' program time.
-    EXPECT_NEAR(polls, (int)(200000 / Fpga::kSeqPollNs), 2);
+    EXPECT_NEAR(polls, (int)(200000 / f().AccessNs()), 2);
     for (unsigned dut = 0; dut < 4; ++dut) {
         EXPECT_EQ(Raw(dut, rows[dut]), d) << dut;
         EXPECT_EQ(prog->chip(dut)->ProtocolErrors(), 0u) << prog->chip(dut)->LastProtocolError();
     }
     EXPECT_EQ(f().SeqPrograms(), 1u);
+}
+
+// Each processor access to the FPGA takes its chip select's bus time; a port
+// cycle at least a NAND cycle; the sequencer's NAND cycles stretch with the
+// wait-state field of its count register.
+TEST_F(SequencerTest, AccessesCostTheirWaitStates) {
+    struct Case {
+        unsigned cs_wait_states;
+        uint32_t seq_wait_states;
+        uint64_t access_ns, port_ns, seq_cycle_ns;
+    };
+    for (const Case& c : {Case{3, 0, 100, 100, 25}, Case{0, 2, 40, 40, 45}, Case{15, 7, 340, 340, 95}}) {
+        SCOPED_TRACE(c.cs_wait_states);
+        Make();
+        prog->memctrl().SetBoard(sim::Board::Cs3, c.cs_wait_states);
+        EXPECT_EQ(f().AccessNs(), c.access_ns);
+        uint64_t t0 = sim::DeviceClock().NowNs();
+        (void)RegRead16(Fpga::RegAddrOf(5));
+        EXPECT_EQ(sim::DeviceClock().NowNs() - t0, c.access_ns);
+        const std::vector<uint8_t> words(64, 0x5A);
+        t0 = sim::DeviceClock().NowNs();
+        RegWriteBlock32(At(Fpga::kBram3), words.data(), 16);
+        EXPECT_EQ(sim::DeviceClock().NowNs() - t0, 16 * c.access_ns);
+        t0 = sim::DeviceClock().NowNs();
+        RegWrite16(At(Fpga::kGangPort), 0xFF);  // a reset on every socket
+        EXPECT_EQ(sim::DeviceClock().NowNs() - t0, c.port_ns);
+        sim::DeviceClock().AdvanceTo(prog->chip(0)->BusyUntilNs());
+
+        const auto d = Pattern(7);
+        Slot(0, 64 * 2);
+        Ram(Fpga::kBram, d);
+        Setup(0x315 | c.seq_wait_states << 12);
+        t0 = sim::DeviceClock().NowNs();
+        Go(0x100);
+        EXPECT_EQ(sim::DeviceClock().NowNs() - t0, 2 * c.access_ns + (1 + 5 + kPage + 1) * c.seq_cycle_ns);
+        Wait();
+        EXPECT_EQ(Raw(1, 64 * 2), d);
+    }
+}
+
+// The processor fills the other page-RAM half while the chips program: the
+// page ends when the chips do, not after the fill.
+TEST_F(SequencerTest, PageRamFillOverlapsTheChipsBusyTime) {
+    const auto d = Pattern(8);
+    Slot(0, 64 * 3);
+    Ram(Fpga::kBram, d);
+    Setup();
+    Go(0x100);
+    const uint64_t chip_ready = prog->chip(0)->BusyUntilNs();
+    const std::vector<uint8_t> next = Pattern(9);
+    const uint64_t t0 = sim::DeviceClock().NowNs();
+    RegWriteBlock32(At(Fpga::kBram3), next.data(), kPage / 4);
+    EXPECT_EQ(sim::DeviceClock().NowNs() - t0, kPage / 4 * f().AccessNs());
+    EXPECT_LT(sim::DeviceClock().NowNs(), chip_ready);
+    Wait();
+    EXPECT_GE(sim::DeviceClock().NowNs(), chip_ready);
+    EXPECT_LE(sim::DeviceClock().NowNs(), chip_ready + f().AccessNs());
 }
 
 TEST_F(SequencerTest, SecondHalfUsesSlotOneAndTheSecondPageRam) {
@@ -306,8 +365,8 @@ TEST_F(SequencerTest, PageRunningPastThePageRamIsAFault) {
     } catch (const sim::SimFault& e) {
         EXPECT_STREQ(e.what(), Fpga::kErrPastPageRam);
     }
-    // 80h, five address cycles and the words that exist went out.
-    EXPECT_EQ(sim::DeviceClock().NowNs() - t0, (1 + 5 + words) * Fpga::kCycleNs);
+    // The start, then 80h, five address cycles and the words that exist went out.
+    EXPECT_EQ(sim::DeviceClock().NowNs() - t0, 2 * f().AccessNs() + (1 + 5 + words) * Fpga::kCycleNs);
 
     Make();
     Slot(1, 64);

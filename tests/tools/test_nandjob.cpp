@@ -17,6 +17,7 @@
 #include "nandjob/job.h"
 #include "nandjob/runner.h"
 #include "nandjob/schemes.h"
+#include "sim/regbus.h"
 #include "tools/ToolTestFiles.h"
 
 namespace {
@@ -721,11 +722,15 @@ TEST_F(WholeJob, SameJobSameChipBytesAndEventLog) {
 
 }  // namespace
 
-// The device time of every call of a small job, per engine, as recorded
-// before the page loops moved to the repeated-access register forms: the
-// simulator's bulk paths must cost the device clock exactly what the single
-// accesses did. The job has a bad block, a failing program and a flipped bit,
-// so the per-byte paths run beside the bulk ones.
+// The device time of every call of a small job, per engine. The simulator's
+// bulk paths must cost the device clock exactly what the single accesses do:
+// the job runs again with the bus serving every repeated form one access at
+// a time, and must give the same times, booked to the same uses, the same
+// events and the same chip bytes. The times are also kept as recorded when
+// the processor's accesses to the FPGA were first charged their wait states
+// (3 at the board), so that any later change of the device clock is a
+// deliberate one. The job has a bad block, a failing program and a flipped
+// bit, so the per-byte paths run beside the bulk ones.
 TEST_F(WholeJob, DeviceTimesMatchRecordedReference) {
     struct Case {
         const char* name;
@@ -735,18 +740,17 @@ TEST_F(WholeJob, DeviceTimesMatchRecordedReference) {
         std::vector<uint64_t> device_us;  // Initialize .. PowerDown
     };
     const Case cases[] = {
-        {"standard", "0x0010", 0, 0, {0, 424692, 30, 15051, 32511, 16329, 10054, 5057, 10023, 5027, 414606}},
-        {"standard, bits allowed", "0x0010", 0, 2, {0, 424692, 30, 15051, 32511, 16329, 10054, 5057, 10023, 5027, 414606}},
-        {"sequencer", "0xF116", 5, 0, {1, 424693, 30, 15064, 32509, 16315, 10072, 5081, 10023, 5027, 414606}},
-        {"sequencer, bits allowed", "0xF116", 5, 2, {1, 424693, 30, 15064, 32509, 16315, 10072, 5081, 10023, 5027, 414606}},
-        {"Flux-Stride", "0xF117", 5, 0, {1, 424693, 30, 15064, 33047, 17043, 14343, 7495, 10023, 5027, 414606}},
+        {"standard", "0x0010", 0, 0, {0, 604789, 43, 47428, 54025, 27145, 58666, 29374, 31580, 15810, 594042}},
+        {"standard, bits allowed", "0x0010", 0, 2, {0, 604789, 43, 47428, 54025, 27145, 58666, 29374, 31580, 15810, 594042}},
+        {"sequencer", "0xF116", 5, 0, {907456, 604793, 43, 15323, 32936, 16550, 13843, 6984, 31580, 15810, 594042}},
+        {"sequencer, bits allowed", "0xF116", 5, 2, {907456, 604793, 43, 15323, 32936, 16550, 13843, 6983, 31580, 15810, 594042}},
+        {"Flux-Stride", "0xF117", 5, 0, {1019827, 604793, 43, 15342, 34406, 18214, 15422, 8541, 31580, 15810, 594042}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         json settings = {{"Bad block handling type", 1}};
         if (c.allowed_bits) settings["Error bits allowed in one page"] = c.allowed_bits;
-        const auto& r =
-            Run({{"settings", settings},
+        const json job = {{"settings", settings},
                  {"image", {{"generate", {{"blocks", 3}, {"seed", 48}}}}},
                  {"window_blocks", 2},
                  {"operations", {"blank_check", "program", "verify", "read"}},
@@ -755,14 +759,34 @@ TEST_F(WholeJob, DeviceTimesMatchRecordedReference) {
                  {"sockets",
                   {{"1", {{"bad_blocks", {1}}}},
                    {"2", {{"faults", {{{"kind", "program_fail"}, {"block", 2}, {"page", 4}}}}}},
-                   {"3", {{"faults", {{{"kind", "bitflip"}, {"block", 0}, {"page", 3}, {"byte", 700}, {"bit", 5}}}}}}}}});
+                   {"3", {{"faults", {{{"kind", "bitflip"}, {"block", 0}, {"page", 3}, {"byte", 700}, {"bit", 5}}}}}}}}};
+        const auto& r = Run(job);
         SKIP_UNTIL_ENGINE();
         std::vector<uint64_t> got;
+        std::vector<sim::Clock::Uses> uses;
         std::string text;
         for (const auto& o : r.ops) {
             got.push_back(o.device_time_us);
+            uses.push_back(o.device_use_ns);
             text += std::to_string(o.device_time_us) + ", ";
         }
         EXPECT_EQ(got, c.device_us) << "device times: {" << text << "}";
+        const std::vector<std::string> events = r.events;
+        std::vector<std::vector<uint8_t>> blocks;
+        for (unsigned s = 1; s <= 4; ++s)
+            for (uint32_t b = 0; b < 4; ++b) blocks.push_back(ChipBlock(s, b));
+
+        sim::RegBus::Get().SetBulkForms(false);
+        const auto& single = Run(job);
+        sim::RegBus::Get().SetBulkForms(true);
+        ASSERT_EQ(single.ops.size(), got.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(single.ops[k].device_time_us, got[k]) << single.ops[k].name;
+            EXPECT_TRUE(single.ops[k].device_use_ns == uses[k]) << single.ops[k].name;
+        }
+        EXPECT_EQ(single.events, events);
+        size_t k = 0;
+        for (unsigned s = 1; s <= 4; ++s)
+            for (uint32_t b = 0; b < 4; ++b) EXPECT_TRUE(ChipBlock(s, b) == blocks[k++]) << "socket " << s << " block " << b;
     }
 }

@@ -333,6 +333,7 @@ OpRecord JobRunner::Call(const std::string& name, const std::function<int()>& f,
     r.faulted = c.faulted;
     r.fault = c.fault;
     r.device_time_us = c.device_time_us;
+    r.device_use_ns = c.device_use_ns;
     r.host_time_ms = c.host_time_ms;
     return r;
 }

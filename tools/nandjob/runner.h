@@ -47,6 +47,7 @@ struct OpRecord {
     bool faulted = false;  // the simulated hardware reported a fault
     std::string fault;
     uint64_t device_time_us = 0;
+    sim::Clock::Uses device_use_ns{};  // the device time, by what it was spent on
     double host_time_ms = 0;
     bool ok() const { return !raised && !faulted; }
     // The answer tells of a failure: IDCheck answers 1 for a pass and 0 for
