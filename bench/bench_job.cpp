@@ -70,10 +70,26 @@ bool Usable(const nandjob::JobResult& r) {
     return true;
 }
 
-void Ratio(const char* what, double measured_us, double limit_us, double target) {
+sim::Clock::Uses DeviceUses(const nandjob::JobResult& r, const std::string& name) {
+    sim::Clock::Uses u{};
+    for (const auto& o : r.ops)
+        if (o.name == name)
+            for (size_t i = 0; i < u.size(); ++i) u[i] += o.device_use_ns[i];
+    return u;
+}
+
+// Prints the ratio; past 1.02, also what the device time was spent on.
+void Ratio(const char* what, double measured_us, double limit_us, double target, const sim::Clock::Uses& uses) {
     double ratio = limit_us > 0 ? measured_us / limit_us : 0;
     std::printf("%-8s device time %10.1f ms, chip limit %10.1f ms, ratio %.4f (target <= %.2f)%s\n", what,
                 measured_us / 1000, limit_us / 1000, ratio, target, ratio <= target ? "" : "  OVER");
+    if (ratio <= 1.02) return;
+    uint64_t total = 0;
+    for (uint64_t ns : uses) total += ns;
+    for (size_t i = 0; i < uses.size(); ++i)
+        if (uses[i])
+            std::printf("           %10.1f ms (%5.1f %%) %s\n", (double)uses[i] / 1e6,
+                        total ? 100.0 * (double)uses[i] / (double)total : 0.0, sim::TimeUseName((sim::TimeUse)i));
 }
 
 }  // namespace
@@ -94,10 +110,11 @@ int main() {
         }
         const double pages = (double)kDeviceBlocks * chip->Description().pages_per_block;
         std::printf("device time, %u-block image, 4 sockets:\n", kDeviceBlocks);
-        Ratio("erase", (double)DeviceUs(r, "Erase"), (double)erases * kEraseUs, 1.02);
-        Ratio("program", (double)DeviceUs(r, "Program"),
-              (double)programs * (kPageBytes * kBusCycleUs + kProgUs), 1.02);
-        Ratio("verify", (double)DeviceUs(r, "Verify"), pages * (kReadUs + kPageBytes * kBusCycleUs), 1.02);
+        Ratio("erase", (double)DeviceUs(r, "Erase"), (double)erases * kEraseUs, 1.02, DeviceUses(r, "Erase"));
+        Ratio("program", (double)DeviceUs(r, "Program"), (double)programs * (kPageBytes * kBusCycleUs + kProgUs),
+              1.02, DeviceUses(r, "Program"));
+        Ratio("verify", (double)DeviceUs(r, "Verify"), pages * (kReadUs + kPageBytes * kBusCycleUs), 1.02,
+              DeviceUses(r, "Verify"));
     }
 
     // ---- host time against a copy-and-compare floor

@@ -14,7 +14,6 @@ enum class TimeUse : unsigned {
     Access,    // processor accesses to the FPGA: registers, page RAM, compare values
     Port,      // processor cycles on the gang and single ports (a NAND strobe each)
     SeqPoll,   // processor polls of a busy sequencer or stream loader
-    SeqBus,    // the sequencer's NAND cycles
     ChipWait,  // port reads waiting for a busy chip (the engine's poll loop)
     Timer,     // reads of the controller's timer
     Delay,     // the operating system's delays
@@ -33,7 +32,7 @@ public:
     uint64_t NowUs() const { return m_ns / 1000; }
     void AdvanceNs(uint64_t ns, TimeUse u = TimeUse::Other) {
         m_ns += ns;
-        m_use[(unsigned)u] += ns;
+        if (!m_aside) m_use[(unsigned)u] += ns;
     }
     // Moves the clock forward to t (never back).
     void AdvanceTo(uint64_t t_ns, TimeUse u = TimeUse::Other) {
@@ -46,9 +45,36 @@ public:
     // Nanoseconds booked to each use since the last reset (they add up to NowNs()).
     const Uses& Booked() const { return m_use; }
 
+    // Work of the hardware that runs beside the processor (the sequencer's
+    // NAND cycles): while an Aside lives, the clock reads from `t_ns` on, as
+    // the devices it drives see it, and nothing is booked; at its end the
+    // clock is back at the processor's time. Asides do not nest (an inner
+    // one keeps the outer time line).
+    class Aside {
+    public:
+        Aside(Clock& c, uint64_t t_ns) : m_c(c), m_saved(c.m_ns), m_outer(c.m_aside) {
+            if (m_outer) return;
+            c.m_ns = t_ns;
+            c.m_aside = true;
+        }
+        ~Aside() {
+            if (m_outer) return;
+            m_c.m_ns = m_saved;
+            m_c.m_aside = false;
+        }
+        Aside(const Aside&) = delete;
+        Aside& operator=(const Aside&) = delete;
+
+    private:
+        Clock& m_c;
+        uint64_t m_saved;
+        bool m_outer;
+    };
+
 private:
     uint64_t m_ns = 0;
     Uses m_use{};
+    bool m_aside = false;
 };
 
 // The one clock of the simulated programmer.

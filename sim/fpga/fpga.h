@@ -52,14 +52,18 @@
 // a start bit in the control register (0x100 program, 0x200/0x400 compare)
 // runs one page on every active socket. The bus cycles (25 ns each, plus
 // 10 ns, one FPGA clock, per wait state in bits 12..14 of the count register)
-// are sent at the start: the command, the address cycles of slot 0 (or slot 1 for the
-// second half) of page buffer 2 (byte d of each slot word goes to DUT d),
-// then for a program the page data from the page RAM and 0x10, for a compare
-// 0x30 when the count register asks for the two-cycle read. The status byte
+// are sent from the start: the command, the address cycles of slot 0 (or slot
+// 1 for the second half) of page buffer 2 (byte d of each slot word goes to
+// DUT d), then for a program the page data from the page RAM and 0x10, for a
+// compare 0x30 when the count register asks for the two-cycle read. The
+// sequencer sends them beside the processor: they take the chips' time, not
+// the processor's, which goes on after its own access (so a page-RAM fill of
+// the other half overlaps them and the chips' busy time). The status byte
 // then reads busy (bit 0) until the chips are ready (R/B) and, for the
 // busy-wait register's delay, at least that long; every read of the control
-// register is a processor access (above). A compare reads the page when the chips
-// are ready and compares it with the page RAM under the compare mask
+// register is a processor access (above). A compare reads the page when the
+// chips are ready, and stays busy until the page has come out; it compares
+// the page with the page RAM under the compare mask
 // register: SM_COMP_Q_REG bit d = DUT d differed, bit-error count byte d (or
 // nibble d on FPGAs without the record table) = its differing bits, and on
 // 0xF116/0xF117 one record per differing bus word (word << 16 | count of DUT d
@@ -252,7 +256,8 @@ public:
 
 private:
     uint32_t GangCompareBulk(RegValues v, uint32_t n, uint16_t* read_or, bool stop);
-    enum class SeqPhase { Idle, ProgBusy, CompareBusy };
+    // Finishing: a compare's page is still coming out of the chips.
+    enum class SeqPhase { Idle, ProgBusy, CompareBusy, Finishing };
     void SeqControlWrite(uint32_t v);
     void SeqStart(uint32_t start_bits);
     void SeqAdvance();

@@ -72,7 +72,7 @@ uint32_t Fpga::SeqDataWords(uint32_t len) const {
 }
 
 void Fpga::SeqCycle(unsigned duts, bool cle, bool ale, const uint8_t* per_dut) {
-    m_clk.AdvanceNs(SeqCycleNs(), TimeUse::SeqBus);
+    m_clk.AdvanceNs(SeqCycleNs());
     for (unsigned d = 0; d < 4; ++d)
         if ((duts & (1u << d)) && m_chips[d]) m_chips[d]->WriteCycle(cle, ale, per_dut[d]);
 }
@@ -116,6 +116,8 @@ void Fpga::SeqStart(uint32_t starts) {
     const unsigned duts = m_seq_duts;
     const uint8_t c80[4] = {0x80, 0x80, 0x80, 0x80}, c10[4] = {0x10, 0x10, 0x10, 0x10};
     const uint8_t c00[4] = {0x00, 0x00, 0x00, 0x00}, c30[4] = {0x30, 0x30, 0x30, 0x30};
+    // The bursts below run from now on the chips' time line.
+    Clock::Aside at(m_clk, m_clk.NowNs());
     if (starts & kCtrlProgram) {
         ++m_seq_programs;
         m_seq_interleaved = (count & kCountInterleaved) != 0;
@@ -138,19 +140,30 @@ void Fpga::SeqStart(uint32_t starts) {
     }
 }
 
+// The sequencer's NAND cycles run beside the processor: each burst of them
+// is made on the chips' time line from the moment the sequencer starts it
+// (Clock::Aside), and the processor's time goes on from where it was. The
+// status reads busy until the last burst has ended and the chips are ready.
 void Fpga::SeqAdvance() {
     const uint8_t c00[4] = {0x00, 0x00, 0x00, 0x00}, c30[4] = {0x30, 0x30, 0x30, 0x30};
     while (m_seq_phase != SeqPhase::Idle && !m_seq_hang) {
         const uint64_t now = m_clk.NowNs();
         if (now < m_seq_wake) return;
+        if (m_seq_phase == SeqPhase::Finishing) {
+            m_seq_phase = SeqPhase::Idle;
+            m_seq_status &= (uint8_t)~0x01u;
+            return;
+        }
+        // What the sequencer sees at its wake-up time.
+        Clock::Aside at(m_clk, m_seq_wake);
         unsigned not_ready = 0;
         for (unsigned d = 0; d < 4; ++d)
             if ((m_seq_duts & (1u << d)) && m_chips[d] && !m_chips[d]->Ready()) not_ready |= 1u << d;
         if (not_ready) {
-            if (now < m_seq_deadline) {
+            if (m_seq_wake < m_seq_deadline) {
                 m_seq_until = m_seq_deadline;
                 m_seq_wake = m_seq_deadline;
-                return;
+                continue;
             }
             // Given up: those sockets are reported not ready and sit the page out.
             m_seq_status |= (uint8_t)(not_ready << 4);
@@ -167,7 +180,13 @@ void Fpga::SeqAdvance() {
             m_seq_phase = SeqPhase::CompareBusy;
             continue;
         }
-        if (m_seq_phase == SeqPhase::CompareBusy) SeqCompareData(m_seq_duts);
+        if (m_seq_phase == SeqPhase::CompareBusy) {
+            // The page comes out of the chips; the page is done when it has.
+            SeqCompareData(m_seq_duts);
+            m_seq_until = m_seq_deadline = m_seq_wake = m_clk.NowNs();
+            m_seq_phase = SeqPhase::Finishing;
+            continue;
+        }
         m_seq_phase = SeqPhase::Idle;
         m_seq_status &= (uint8_t)~0x01u;
     }
@@ -219,12 +238,12 @@ void Fpga::SeqProgramData(unsigned duts) {
     SeqGatherBytes(n);
     const uint8_t* data = m_seq_low.data();
     if (n && Settled(chips, nchips, m_clk.NowNs() + cycle)) {
-        m_clk.AdvanceNs(cycle, TimeUse::SeqBus);
+        m_clk.AdvanceNs(cycle);
         for (unsigned k = 0; k < nchips; ++k) DataCycles(chips[k], data, n);
-        m_clk.AdvanceNs(cycle * (n - 1), TimeUse::SeqBus);
+        m_clk.AdvanceNs(cycle * (n - 1));
     } else {
         for (uint32_t i = 0; i < n; ++i) {
-            m_clk.AdvanceNs(cycle, TimeUse::SeqBus);
+            m_clk.AdvanceNs(cycle);
             for (unsigned k = 0; k < nchips; ++k) chips[k]->WriteCycle(false, false, data[i]);
         }
     }
@@ -252,7 +271,7 @@ void Fpga::SeqCompareData(unsigned duts) {
 
     // Read the page: bits 8..15 of every word read 1 (8-bit chips).
     if (n && Settled(chip, lanes, m_clk.NowNs() + cycle)) {
-        m_clk.AdvanceNs(cycle, TimeUse::SeqBus);
+        m_clk.AdvanceNs(cycle);
         for (unsigned k = 0; k < lanes; ++k) {
             uint8_t* out = m_seq_read[k].data();
             if (chip[k])
@@ -260,10 +279,10 @@ void Fpga::SeqCompareData(unsigned duts) {
             else
                 std::fill(out, out + n, (uint8_t)0xFF);
         }
-        m_clk.AdvanceNs(cycle * (n - 1), TimeUse::SeqBus);
+        m_clk.AdvanceNs(cycle * (n - 1));
     } else {
         for (uint32_t i = 0; i < n; ++i) {
-            m_clk.AdvanceNs(cycle, TimeUse::SeqBus);
+            m_clk.AdvanceNs(cycle);
             for (unsigned k = 0; k < lanes; ++k) m_seq_read[k][i] = chip[k] ? chip[k]->ReadCycle() : (uint8_t)0xFF;
         }
     }

@@ -86,15 +86,18 @@ TEST_F(SequencerTest, ProgramsEachSocketAtItsOwnAddress) {
     Setup();
     const uint64_t t0 = sim::DeviceClock().NowNs();
     Go(0x100);
-    const uint64_t sent = sim::DeviceClock().NowNs() - t0;
-    // The start (a read and a write of the control register), then 80h, five
-    // address cycles, the data and 10h.
-    EXPECT_EQ(sent, 2 * f().AccessNs() + (1 + 5 + kPage + 1) * Fpga::kCycleNs);
+    // The processor spends only the start (a read and a write of the control
+    // register); the sequencer then sends 80h, five address cycles, the data
+    // and 10h on its own, and the chips program.
+    const uint64_t started = t0 + 2 * f().AccessNs();
+    EXPECT_EQ(sim::DeviceClock().NowNs(), started);
+    const uint64_t sent = (1 + 5 + kPage + 1) * Fpga::kCycleNs;
+    EXPECT_EQ(prog->chip(0)->BusyUntilNs(), started + sent + sim::K9K8G08U0A().timing.t_prog_ns);
     EXPECT_EQ(Status(), 1u);
     const int polls = Wait();
     EXPECT_EQ(Status(), 0u);
-    // The status stays busy for the chips' program time.
-    EXPECT_NEAR(polls, (int)(200000 / f().AccessNs()), 2);
+    // The status stays busy for the bus cycles and the chips' program time.
+    EXPECT_NEAR(polls, (int)((sent + 200000) / f().AccessNs()), 2);
     for (unsigned dut = 0; dut < 4; ++dut) {
         EXPECT_EQ(Raw(dut, rows[dut]), d) << dut;
         EXPECT_EQ(prog->chip(dut)->ProtocolErrors(), 0u) << prog->chip(dut)->LastProtocolError();
@@ -134,7 +137,9 @@ TEST_F(SequencerTest, AccessesCostTheirWaitStates) {
         Setup(0x315 | c.seq_wait_states << 12);
         t0 = sim::DeviceClock().NowNs();
         Go(0x100);
-        EXPECT_EQ(sim::DeviceClock().NowNs() - t0, 2 * c.access_ns + (1 + 5 + kPage + 1) * c.seq_cycle_ns);
+        EXPECT_EQ(sim::DeviceClock().NowNs() - t0, 2 * c.access_ns);
+        EXPECT_EQ(prog->chip(1)->BusyUntilNs(),
+                  t0 + 2 * c.access_ns + (1 + 5 + kPage + 1) * c.seq_cycle_ns + sim::K9K8G08U0A().timing.t_prog_ns);
         Wait();
         EXPECT_EQ(Raw(1, 64 * 2), d);
     }
@@ -355,7 +360,6 @@ TEST_F(SequencerTest, StatusOutputIsSampledAtEachWordsOwnTime) {
 TEST_F(SequencerTest, PageRunningPastThePageRamIsAFault) {
     // 16-bit words from the second page RAM: 0xC000 bytes up to the end of
     // the FPGA's RAM, so only 0x6000 of the 0xFFFF words exist.
-    const uint32_t words = (Fpga::kSize - Fpga::kBram3) / 2;
     Slot(1, 64);
     Setup(0x415, 0x20000000u | 0xFFFF);
     const uint64_t t0 = sim::DeviceClock().NowNs();
@@ -365,8 +369,10 @@ TEST_F(SequencerTest, PageRunningPastThePageRamIsAFault) {
     } catch (const sim::SimFault& e) {
         EXPECT_STREQ(e.what(), Fpga::kErrPastPageRam);
     }
-    // The start, then 80h, five address cycles and the words that exist went out.
-    EXPECT_EQ(sim::DeviceClock().NowNs() - t0, 2 * f().AccessNs() + (1 + 5 + words) * Fpga::kCycleNs);
+    // The processor's time moved by its start only (the cycles that went out
+    // ran on the chips' time line).
+    EXPECT_EQ(sim::DeviceClock().NowNs() - t0, 2 * f().AccessNs());
+    EXPECT_EQ(prog->chip(0)->Counters(1).programs, 0u);  // no 10h followed
 
     Make();
     Slot(1, 64);

@@ -728,8 +728,9 @@ TEST_F(WholeJob, SameJobSameChipBytesAndEventLog) {
 // a time, and must give the same times, booked to the same uses, the same
 // events and the same chip bytes. The times are also kept as recorded when
 // the processor's accesses to the FPGA were first charged their wait states
-// (3 at the board), so that any later change of the device clock is a
-// deliberate one. The job has a bad block, a failing program and a flipped
+// (3 at the board) and the sequencer's bursts first ran beside the
+// processor, so that any later change of the device clock is a deliberate
+// one. The job has a bad block, a failing program and a flipped
 // bit, so the per-byte paths run beside the bulk ones.
 TEST_F(WholeJob, DeviceTimesMatchRecordedReference) {
     struct Case {
@@ -742,9 +743,9 @@ TEST_F(WholeJob, DeviceTimesMatchRecordedReference) {
     const Case cases[] = {
         {"standard", "0x0010", 0, 0, {0, 604789, 43, 47428, 54025, 27145, 58666, 29374, 31580, 15810, 594042}},
         {"standard, bits allowed", "0x0010", 0, 2, {0, 604789, 43, 47428, 54025, 27145, 58666, 29374, 31580, 15810, 594042}},
-        {"sequencer", "0xF116", 5, 0, {907456, 604793, 43, 15323, 32936, 16550, 13843, 6984, 31580, 15810, 594042}},
-        {"sequencer, bits allowed", "0xF116", 5, 2, {907456, 604793, 43, 15323, 32936, 16550, 13843, 6983, 31580, 15810, 594042}},
-        {"Flux-Stride", "0xF117", 5, 0, {1019827, 604793, 43, 15342, 34406, 18214, 15422, 8541, 31580, 15810, 594042}},
+        {"sequencer", "0xF116", 5, 0, {907456, 604793, 43, 15328, 32940, 16552, 10268, 5196, 31580, 15810, 594042}},
+        {"sequencer, bits allowed", "0xF116", 5, 2, {907456, 604793, 43, 15328, 32940, 16552, 10268, 5196, 31580, 15810, 594042}},
+        {"Flux-Stride", "0xF117", 5, 0, {1019827, 604793, 43, 15347, 34409, 18215, 15401, 8531, 31580, 15810, 594042}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
