@@ -2,10 +2,10 @@
 //  - device time of the erase, program and verify operations against the
 //    chip's own limit over the same pages (per page program: 2,112 bus cycles
 //    of 25 ns + 200 us; per page read: 25 us + 2,112 x 25 ns; per block
-//    erase: 1.5 ms), target within 1.02;
+//    erase: 1.5 ms), target within 1.02; past it, what the time went on;
 //  - host time of a 4-socket program + verify job over at least 64 MiB of
 //    image against a floor that copies the same bytes into four page stores
-//    and compares them back, target within 4x;
+//    and compares them back, target within 2x;
 //  - peak host memory of the job (host buffers and process RSS).
 // While the algorithm has no operations (PowerUp answers error 33) it prints
 // "engine not ready" and ends.
@@ -151,8 +151,8 @@ int main() {
     if (mismatches) std::printf("floor: %zu pages differ (cannot happen)\n", mismatches);
     double ratio = floor_ms > 0 ? job_ms / floor_ms : 0;
     std::printf("host time, program + verify, %u blocks (%.1f MiB) x 4 sockets: job %.1f ms, floor %.1f ms, "
-                "ratio %.2f (target <= 4)%s\n",
-                blocks, (double)image.size() / (1 << 20), job_ms, floor_ms, ratio, ratio <= 4 ? "" : "  OVER");
+                "ratio %.2f (target <= 2)%s\n",
+                blocks, (double)image.size() / (1 << 20), job_ms, floor_ms, ratio, ratio <= 2 ? "" : "  OVER");
     std::printf("memory: peak host buffers %.1f KiB; process peak RSS %.1f MiB (%.1f MiB before the job; image %.1f "
                 "MiB, chips hold 4 copies)\n",
                 (double)peak_buffers / 1024, (double)rss_job / 1024, (double)rss_before / 1024,
