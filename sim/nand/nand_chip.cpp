@@ -100,7 +100,7 @@ const ChipDescription& K9K8G08U0A() {
 struct NandChip::BlockStore {
     explicit BlockStore(uint32_t pages) : page(pages), nop(pages, 0) {}
     std::vector<PageStore::Page> page;  // null: erased
-    std::vector<uint8_t> nop;                      // programs since erase
+    std::vector<uint8_t> nop;           // programs since erase
 };
 
 NandChip::NandChip(const ChipDescription& d, Clock& clk)
