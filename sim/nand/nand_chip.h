@@ -61,6 +61,7 @@
 #include <vector>
 
 #include "sim/clock.h"
+#include "sim/nand/page_store.h"
 
 namespace sim {
 
@@ -316,10 +317,11 @@ private:
 
     uint8_t m_id[8] = {};
 
-    // Store.
+    // Store. The page slots come first: they outlive every page.
+    PageStore m_pages;
     std::vector<std::unique_ptr<BlockStore>> m_blocks;
     std::vector<BlockCounters> m_counters;
-    std::vector<std::unique_ptr<uint8_t[]>> m_otp;
+    std::vector<PageStore::Page> m_otp;
     std::vector<bool> m_otp_programmed;
 
     // Faults.
