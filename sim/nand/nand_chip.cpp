@@ -42,19 +42,18 @@ bool AllFF(const uint8_t* p, uint32_t n) {
     return true;
 }
 
-PageStore::Page BlankPage(PageStore& pages, uint32_t n) {
-    PageStore::Page p = pages.Allocate();
+std::unique_ptr<uint8_t[]> BlankPage(uint32_t n) {
+    std::unique_ptr<uint8_t[]> p(new uint8_t[n]);
     std::memset(p.get(), 0xFF, n);
     return p;
 }
 
-// ANDs n bytes of src into the page *slot, taking a slot from `pages` when a
-// bit clears. A blank page ANDed with src is src: a new page takes the bytes
-// as they are.
-void AndInto(PageStore& pages, PageStore::Page& slot, const uint8_t* src, uint32_t n, uint32_t page_bytes) {
+// ANDs n bytes of src into the page *slot, allocating it when a bit clears.
+// A blank page ANDed with src is src: a new page takes the bytes as they are.
+void AndInto(std::unique_ptr<uint8_t[]>& slot, const uint8_t* src, uint32_t n, uint32_t page_bytes) {
     if (!slot) {
         if (AllFF(src, n)) return;
-        slot = pages.Allocate();
+        slot.reset(new uint8_t[page_bytes]);
         std::memcpy(slot.get(), src, n);
         std::memset(slot.get() + n, 0xFF, page_bytes - n);
         return;
@@ -99,8 +98,8 @@ const ChipDescription& K9K8G08U0A() {
 
 struct NandChip::BlockStore {
     explicit BlockStore(uint32_t pages) : page(pages), nop(pages, 0) {}
-    std::vector<PageStore::Page> page;  // null: erased
-    std::vector<uint8_t> nop;           // programs since erase
+    std::vector<std::unique_ptr<uint8_t[]>> page;  // null: erased
+    std::vector<uint8_t> nop;                      // programs since erase
 };
 
 NandChip::NandChip(const ChipDescription& d, Clock& clk)
@@ -109,7 +108,6 @@ NandChip::NandChip(const ChipDescription& d, Clock& clk)
       m_page_bytes(d.PageBytes()),
       m_rows(d.Rows()),
       m_reg(d.PageBytes(), 0xFF),
-      m_pages(d.PageBytes()),
       m_blocks(d.blocks),
       m_counters(d.blocks, BlockCounters{0, 0, 0}),
       m_otp(d.otp_pages),
@@ -667,18 +665,18 @@ bool NandChip::ProgramMain(uint32_t row, bool* failed) {
         if (it == m_no_stick.end()) it = m_no_stick.find(b | kWholeBlock);
         if (it != m_no_stick.end()) {
             // Reports a pass; only the kept bytes took the data.
-            AndInto(m_pages, bs.page[page], m_reg.data(), std::min(it->second, m_page_bytes), m_page_bytes);
+            AndInto(bs.page[page], m_reg.data(), std::min(it->second, m_page_bytes), m_page_bytes);
             *failed = false;
             return true;
         }
     }
     if (IsProgramFail(block, page)) {
         // The chip gave up half-way: only the first half got its bits cleared.
-        AndInto(m_pages, bs.page[page], m_reg.data(), m_page_bytes / 2, m_page_bytes);
+        AndInto(bs.page[page], m_reg.data(), m_page_bytes / 2, m_page_bytes);
         *failed = true;
         return false;
     }
-    AndInto(m_pages, bs.page[page], m_reg.data(), m_page_bytes, m_page_bytes);
+    AndInto(bs.page[page], m_reg.data(), m_page_bytes, m_page_bytes);
     *failed = false;
     return true;
 }
@@ -705,7 +703,7 @@ void NandChip::DoProgram(bool cache) {
             failed = true;
         } else {
             m_otp_programmed[m_row] = true;
-            AndInto(m_pages, m_otp[m_row], m_reg.data(), m_page_bytes, m_page_bytes);
+            AndInto(m_otp[m_row], m_reg.data(), m_page_bytes, m_page_bytes);
         }
     } else {
         ProgramMain(m_row, &failed);
@@ -805,8 +803,8 @@ bool NandChip::LoadPageRaw(uint32_t block, uint32_t page, const uint8_t* data) {
         if (m_blocks[block]) m_blocks[block]->page[page].reset();
         return true;
     }
-    PageStore::Page& slot = Block(block).page[page];
-    if (!slot) slot = m_pages.Allocate();
+    std::unique_ptr<uint8_t[]>& slot = Block(block).page[page];
+    if (!slot) slot.reset(new uint8_t[m_page_bytes]);
     std::memcpy(slot.get(), data, m_page_bytes);
     return true;
 }
@@ -837,8 +835,8 @@ void NandChip::MarkFactoryBad(uint32_t block) {
     for (unsigned i = 0; i < n; ++i) {
         const uint32_t p = m_d.bad_mark_pages[i];
         if (p >= m_d.pages_per_block) continue;
-        PageStore::Page& slot = Block(block).page[p];
-        if (!slot) slot = BlankPage(m_pages, m_page_bytes);
+        std::unique_ptr<uint8_t[]>& slot = Block(block).page[p];
+        if (!slot) slot = BlankPage(m_page_bytes);
         slot[m_d.bad_mark_column] = 0x00;
     }
 }
@@ -864,7 +862,7 @@ bool NandChip::LoadOtpPageRaw(uint32_t index, const uint8_t* data) {
         m_otp_programmed[index] = false;
         return true;
     }
-    if (!m_otp[index]) m_otp[index] = m_pages.Allocate();
+    if (!m_otp[index]) m_otp[index].reset(new uint8_t[m_page_bytes]);
     std::memcpy(m_otp[index].get(), data, m_page_bytes);
     m_otp_programmed[index] = true;
     return true;

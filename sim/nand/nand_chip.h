@@ -61,7 +61,6 @@
 #include <vector>
 
 #include "sim/clock.h"
-#include "sim/nand/page_store.h"
 
 namespace sim {
 
@@ -317,11 +316,10 @@ private:
 
     uint8_t m_id[8] = {};
 
-    // Store. The page slots come first: they outlive every page.
-    PageStore m_pages;
+    // Store.
     std::vector<std::unique_ptr<BlockStore>> m_blocks;
     std::vector<BlockCounters> m_counters;
-    std::vector<PageStore::Page> m_otp;
+    std::vector<std::unique_ptr<uint8_t[]>> m_otp;
     std::vector<bool> m_otp_programmed;
 
     // Faults.

@@ -370,39 +370,6 @@ TEST_F(NandChipTest, EraseRestoresTheWholeBlockOnly) {
     EXPECT_EQ(chip.Counters(21).erases, 0u);
 }
 
-TEST_F(NandChipTest, PagesOverSeveralChunksAndPagesWrittenAfterAnEraseReadBack) {
-    // 48 blocks are more pages than a few chunks of page slots hold; the
-    // even blocks go through the bus, the odd ones are loaded.
-    for (uint32_t b = 0; b < 48; ++b)
-        for (uint32_t p = 0; p < kPpb; ++p) {
-            if (b % 2 == 0)
-                ASSERT_EQ(Program(b, p, Pattern(Row(b, p))), 0xE0);
-            else
-                ASSERT_TRUE(chip.LoadPageRaw(b, p, Pattern(Row(b, p)).data()));
-        }
-    // Erased pages give their slots to the pages written next.
-    for (uint32_t b = 8; b < 24; ++b) ASSERT_EQ(Erase(b), 0xE0);
-    for (uint32_t b = 100; b < 116; ++b)
-        for (uint32_t p = 0; p < kPpb; ++p) ASSERT_EQ(Program(b, p, Pattern(Row(b, p))), 0xE0);
-    Cmd(0x29);
-    ASSERT_EQ(Program(0, 2, Pattern(7)), 0xE0);
-    Cmd(0xFF);
-    WaitReady();
-
-    const std::vector<uint8_t> blank(kPage, 0xFF);
-    for (uint32_t b = 0; b < 116; ++b) {
-        const bool stored = (b < 8) || (b >= 24 && b < 48) || b >= 100;
-        for (uint32_t p = 0; p < kPpb; ++p)
-            ASSERT_EQ(Raw(b, p), stored ? Pattern(Row(b, p)) : blank) << "block " << b << " page " << p;
-    }
-    EXPECT_EQ(ReadPage(30, 17), Pattern(Row(30, 17)));
-    EXPECT_EQ(ReadPage(101, 63), Pattern(Row(101, 63)));
-    std::vector<uint8_t> otp(kPage);
-    EXPECT_TRUE(chip.ReadOtpPageRaw(2, otp.data()));
-    EXPECT_EQ(otp, Pattern(7));
-    EXPECT_EQ(chip.ProtocolErrors(), 0u);
-}
-
 TEST_F(NandChipTest, LastBlockIsAddressableAndTheNextIsNot) {
     EXPECT_EQ(Program(8191, 63, {0x5A}), 0xE0);
     EXPECT_EQ(Raw(8191, 63)[0], 0x5A);
