@@ -78,12 +78,12 @@ sim::Clock::Uses DeviceUses(const nandjob::JobResult& r, const std::string& name
     return u;
 }
 
-// Prints the ratio; past 1.02, also what the device time was spent on.
+// Prints the ratio; past its target, also what the device time was spent on.
 void Ratio(const char* what, double measured_us, double limit_us, double target, const sim::Clock::Uses& uses) {
     double ratio = limit_us > 0 ? measured_us / limit_us : 0;
     std::printf("%-8s device time %10.1f ms, chip limit %10.1f ms, ratio %.4f (target <= %.2f)%s\n", what,
                 measured_us / 1000, limit_us / 1000, ratio, target, ratio <= target ? "" : "  OVER");
-    if (ratio <= 1.02) return;
+    if (ratio <= target) return;
     uint64_t total = 0;
     for (uint64_t ns : uses) total += ns;
     for (size_t i = 0; i < uses.size(); ++i)

@@ -11,7 +11,6 @@ MemController::MemController(Board b, unsigned ws) {
 MemController::~MemController() { RegBus::Get().Unmap(this); }
 
 void MemController::SetBoard(Board b, unsigned ws) {
-    m_board = b;
     const uint32_t other_cs = 0xFE000001u;  // boot flash
     const uint32_t ors = 0xFFF00000u | ((ws & 0xF) << 4) | 0x0100u;
     switch (b) {
@@ -43,14 +42,18 @@ void MemController::OnFpgaAccessTime(std::function<void(uint64_t)> f) {
 }
 
 void MemController::Notify() {
-    const bool on_fpga = (m_br3 & 0xFFF00000u) == kFpgaBase || (m_br0 & 0xFFF00000u) == kFpgaBase;
-    if (m_on_access_time && on_fpga) m_on_access_time(AccessNs(WaitStates()));
+    if (m_on_access_time && FpgaOptions()) m_on_access_time(AccessNs(WaitStates()));
+}
+
+const uint32_t* MemController::FpgaOptions() const {
+    if ((m_br3 & 0xFFF00000u) == kFpgaBase) return &m_or3;
+    if ((m_br0 & 0xFFF00000u) == kFpgaBase) return &m_or0;
+    return nullptr;
 }
 
 unsigned MemController::WaitStates() const {
-    if ((m_br3 & 0xFFF00000u) == kFpgaBase) return (m_or3 >> 4) & 0xF;
-    if ((m_br0 & 0xFFF00000u) == kFpgaBase) return (m_or0 >> 4) & 0xF;
-    return 0;
+    const uint32_t* o = FpgaOptions();
+    return o ? (*o >> 4) & 0xF : 0;
 }
 
 uint32_t MemController::Read(uint32_t offset, int) {

@@ -58,10 +58,11 @@ public:
 
 private:
     void Notify();
+    // The option register of the chip select that holds the FPGA (none: null).
+    const uint32_t* FpgaOptions() const;
 
     std::function<void(uint64_t)> m_on_access_time;
     uint32_t m_br0 = 0, m_or0 = 0, m_br3 = 0, m_or3 = 0;
-    Board m_board;
 };
 
 Board BoardFromName(const std::string& name, bool* ok);
